@@ -1,0 +1,39 @@
+// The answer slot of one method call: success, error or not implemented.
+#ifndef HOST_BRIDGE_FLUTTER_METHOD_RESULT_H_
+#define HOST_BRIDGE_FLUTTER_METHOD_RESULT_H_
+
+#include <string>
+
+namespace flutter {
+
+template <typename T>
+class MethodResult {
+ public:
+  MethodResult() = default;
+  virtual ~MethodResult() = default;
+  MethodResult(const MethodResult&) = delete;
+  MethodResult& operator=(const MethodResult&) = delete;
+
+  void Success(const T& result) { SuccessInternal(&result); }
+  void Success() { SuccessInternal(nullptr); }
+
+  void Error(const std::string& error_code, const std::string& error_message,
+             const T& error_details) {
+    ErrorInternal(error_code, error_message, &error_details);
+  }
+  void Error(const std::string& error_code, const std::string& error_message = "") {
+    ErrorInternal(error_code, error_message, nullptr);
+  }
+
+  void NotImplemented() { NotImplementedInternal(); }
+
+ protected:
+  virtual void SuccessInternal(const T* result) = 0;
+  virtual void ErrorInternal(const std::string& error_code, const std::string& error_message,
+                             const T* error_details) = 0;
+  virtual void NotImplementedInternal() = 0;
+};
+
+}  // namespace flutter
+
+#endif  // HOST_BRIDGE_FLUTTER_METHOD_RESULT_H_

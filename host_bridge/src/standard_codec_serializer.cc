@@ -1,0 +1,250 @@
+#include "standard_codec_serializer.h"
+
+#include <cstring>
+#include <string>
+
+#include "flutter/standard_message_codec.h"
+
+namespace flutter {
+namespace codec {
+
+namespace {
+
+// The format is little-endian; so are all the targets we build for.
+static_assert(sizeof(float) == 4 && sizeof(double) == 8, "IEEE 754 floats expected");
+
+}  // namespace
+
+void ByteWriter::WriteBytes(const void* bytes, size_t count) {
+  if (count == 0) return;
+  const auto* begin = static_cast<const uint8_t*>(bytes);
+  out_->insert(out_->end(), begin, begin + count);
+}
+
+void ByteWriter::WriteSize(size_t size) {
+  if (size < 254) {
+    WriteByte(static_cast<uint8_t>(size));
+  } else if (size <= 0xFFFF) {
+    WriteByte(254);
+    const uint16_t value = static_cast<uint16_t>(size);
+    WriteBytes(&value, sizeof(value));
+  } else {
+    WriteByte(255);
+    const uint32_t value = static_cast<uint32_t>(size);
+    WriteBytes(&value, sizeof(value));
+  }
+}
+
+void ByteWriter::WriteAlignment(size_t alignment) {
+  const size_t misalignment = out_->size() % alignment;
+  if (misalignment != 0) out_->insert(out_->end(), alignment - misalignment, 0);
+}
+
+template <typename E>
+void ByteWriter::WriteTypedList(TypeByte type, const std::vector<E>& list) {
+  WriteByte(static_cast<uint8_t>(type));
+  WriteSize(list.size());
+  if (sizeof(E) > 1) WriteAlignment(sizeof(E));
+  WriteBytes(list.data(), list.size() * sizeof(E));
+}
+
+void ByteWriter::WriteValue(const EncodableValue& value) {
+  if (value.IsNull()) {
+    WriteByte(static_cast<uint8_t>(TypeByte::kNull));
+  } else if (const auto* b = std::get_if<bool>(&value)) {
+    WriteByte(static_cast<uint8_t>(*b ? TypeByte::kTrue : TypeByte::kFalse));
+  } else if (const auto* i32 = std::get_if<int32_t>(&value)) {
+    WriteByte(static_cast<uint8_t>(TypeByte::kInt32));
+    WriteBytes(i32, sizeof(*i32));
+  } else if (const auto* i64 = std::get_if<int64_t>(&value)) {
+    WriteByte(static_cast<uint8_t>(TypeByte::kInt64));
+    WriteBytes(i64, sizeof(*i64));
+  } else if (const auto* d = std::get_if<double>(&value)) {
+    WriteByte(static_cast<uint8_t>(TypeByte::kFloat64));
+    WriteAlignment(8);
+    WriteBytes(d, sizeof(*d));
+  } else if (const auto* s = std::get_if<std::string>(&value)) {
+    WriteByte(static_cast<uint8_t>(TypeByte::kString));
+    WriteSize(s->size());
+    WriteBytes(s->data(), s->size());
+  } else if (const auto* u8 = std::get_if<std::vector<uint8_t>>(&value)) {
+    WriteTypedList(TypeByte::kUInt8List, *u8);
+  } else if (const auto* l32 = std::get_if<std::vector<int32_t>>(&value)) {
+    WriteTypedList(TypeByte::kInt32List, *l32);
+  } else if (const auto* l64 = std::get_if<std::vector<int64_t>>(&value)) {
+    WriteTypedList(TypeByte::kInt64List, *l64);
+  } else if (const auto* f64 = std::get_if<std::vector<double>>(&value)) {
+    WriteTypedList(TypeByte::kFloat64List, *f64);
+  } else if (const auto* f32 = std::get_if<std::vector<float>>(&value)) {
+    WriteTypedList(TypeByte::kFloat32List, *f32);
+  } else if (const auto* list = std::get_if<EncodableList>(&value)) {
+    WriteByte(static_cast<uint8_t>(TypeByte::kList));
+    WriteSize(list->size());
+    for (const EncodableValue& element : *list) WriteValue(element);
+  } else if (const auto* map = std::get_if<EncodableMap>(&value)) {
+    WriteByte(static_cast<uint8_t>(TypeByte::kMap));
+    WriteSize(map->size());
+    for (const auto& [key, element] : *map) {
+      WriteValue(key);
+      WriteValue(element);
+    }
+  }
+}
+
+bool ByteReader::ReadByte(uint8_t* byte) { return ReadBytes(byte, 1); }
+
+bool ByteReader::ReadBytes(void* out, size_t count) {
+  if (failed_ || count > Remaining()) return Fail();
+  if (count != 0) std::memcpy(out, bytes_ + position_, count);
+  position_ += count;
+  return true;
+}
+
+bool ByteReader::ReadSize(size_t* size) {
+  uint8_t first = 0;
+  if (!ReadByte(&first)) return false;
+  if (first < 254) {
+    *size = first;
+  } else if (first == 254) {
+    uint16_t value = 0;
+    if (!ReadBytes(&value, sizeof(value))) return false;
+    *size = value;
+  } else {
+    uint32_t value = 0;
+    if (!ReadBytes(&value, sizeof(value))) return false;
+    *size = value;
+  }
+  return true;
+}
+
+bool ByteReader::ReadAlignment(size_t alignment) {
+  const size_t misalignment = position_ % alignment;
+  if (misalignment == 0) return true;
+  const size_t padding = alignment - misalignment;
+  if (padding > Remaining()) return Fail();
+  position_ += padding;
+  return true;
+}
+
+template <typename E>
+bool ByteReader::ReadTypedList(std::vector<E>* list) {
+  size_t count = 0;
+  if (!ReadSize(&count)) return false;
+  if (sizeof(E) > 1 && !ReadAlignment(sizeof(E))) return false;
+  // Check before allocating: the elements must all be in the message.
+  if (count > Remaining() / sizeof(E)) return Fail();
+  list->resize(count);
+  return ReadBytes(list->data(), count * sizeof(E));
+}
+
+bool ByteReader::ReadValue(EncodableValue* value, int depth) {
+  uint8_t type = 0;
+  if (!ReadByte(&type)) return false;
+  switch (static_cast<TypeByte>(type)) {
+    case TypeByte::kNull:
+      *value = EncodableValue();
+      return true;
+    case TypeByte::kTrue:
+      *value = EncodableValue(true);
+      return true;
+    case TypeByte::kFalse:
+      *value = EncodableValue(false);
+      return true;
+    case TypeByte::kInt32: {
+      int32_t v = 0;
+      if (!ReadBytes(&v, sizeof(v))) return false;
+      *value = EncodableValue(v);
+      return true;
+    }
+    case TypeByte::kInt64: {
+      int64_t v = 0;
+      if (!ReadBytes(&v, sizeof(v))) return false;
+      *value = EncodableValue(v);
+      return true;
+    }
+    case TypeByte::kFloat64: {
+      double v = 0;
+      if (!ReadAlignment(8) || !ReadBytes(&v, sizeof(v))) return false;
+      *value = EncodableValue(v);
+      return true;
+    }
+    case TypeByte::kString: {
+      size_t length = 0;
+      if (!ReadSize(&length)) return false;
+      if (length > Remaining()) return Fail();
+      std::string text(reinterpret_cast<const char*>(bytes_ + position_), length);
+      position_ += length;
+      *value = EncodableValue(std::move(text));
+      return true;
+    }
+    case TypeByte::kUInt8List: {
+      std::vector<uint8_t> list;
+      if (!ReadTypedList(&list)) return false;
+      *value = EncodableValue(std::move(list));
+      return true;
+    }
+    case TypeByte::kInt32List: {
+      std::vector<int32_t> list;
+      if (!ReadTypedList(&list)) return false;
+      *value = EncodableValue(std::move(list));
+      return true;
+    }
+    case TypeByte::kInt64List: {
+      std::vector<int64_t> list;
+      if (!ReadTypedList(&list)) return false;
+      *value = EncodableValue(std::move(list));
+      return true;
+    }
+    case TypeByte::kFloat64List: {
+      std::vector<double> list;
+      if (!ReadTypedList(&list)) return false;
+      *value = EncodableValue(std::move(list));
+      return true;
+    }
+    case TypeByte::kFloat32List: {
+      std::vector<float> list;
+      if (!ReadTypedList(&list)) return false;
+      *value = EncodableValue(std::move(list));
+      return true;
+    }
+    case TypeByte::kList: {
+      if (depth >= StandardMessageCodec::kMaxNestingDepth) return Fail();
+      size_t count = 0;
+      if (!ReadSize(&count)) return false;
+      // Every element takes at least its type byte. Nothing is reserved up
+      // front: nested lists could each claim the whole rest of the message.
+      if (count > Remaining()) return Fail();
+      EncodableList list;
+      for (size_t i = 0; i < count; ++i) {
+        EncodableValue element;
+        if (!ReadValue(&element, depth + 1)) return false;
+        list.push_back(std::move(element));
+      }
+      *value = EncodableValue(std::move(list));
+      return true;
+    }
+    case TypeByte::kMap: {
+      if (depth >= StandardMessageCodec::kMaxNestingDepth) return Fail();
+      size_t count = 0;
+      if (!ReadSize(&count)) return false;
+      // Every entry takes at least two type bytes.
+      if (count > Remaining() / 2) return Fail();
+      EncodableMap map;
+      for (size_t i = 0; i < count; ++i) {
+        EncodableValue key;
+        EncodableValue element;
+        if (!ReadValue(&key, depth + 1) || !ReadValue(&element, depth + 1)) return false;
+        // A repeated key keeps its last value, as a map literal would.
+        map[std::move(key)] = std::move(element);
+      }
+      *value = EncodableValue(std::move(map));
+      return true;
+    }
+    case TypeByte::kLargeInt:
+    default:
+      return Fail();
+  }
+}
+
+}  // namespace codec
+}  // namespace flutter

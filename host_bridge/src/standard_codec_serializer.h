@@ -1,0 +1,87 @@
+// Reads and writes single values in the standard codec's byte format.
+//
+// The format: one type byte, then the value. Sizes (of strings, lists, maps
+// and typed lists) take one byte below 254, else 254 and a little-endian
+// uint16, else 255 and a little-endian uint32. Doubles and the elements of
+// typed lists are aligned to their element size, counted from the first byte
+// of the message; padding bytes are zero.
+#ifndef HOST_BRIDGE_STANDARD_CODEC_SERIALIZER_H_
+#define HOST_BRIDGE_STANDARD_CODEC_SERIALIZER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "flutter/encodable_value.h"
+
+namespace flutter {
+namespace codec {
+
+enum class TypeByte : uint8_t {
+  kNull = 0,
+  kTrue = 1,
+  kFalse = 2,
+  kInt32 = 3,
+  kInt64 = 4,
+  kLargeInt = 5,  // legacy hexadecimal text; never written, refused on read
+  kFloat64 = 6,
+  kString = 7,
+  kUInt8List = 8,
+  kInt32List = 9,
+  kInt64List = 10,
+  kFloat64List = 11,
+  kList = 12,
+  kMap = 13,
+  kFloat32List = 14,
+};
+
+class ByteWriter {
+ public:
+  explicit ByteWriter(std::vector<uint8_t>* out) : out_(out) {}
+  void WriteValue(const EncodableValue& value);
+
+ private:
+  void WriteByte(uint8_t byte) { out_->push_back(byte); }
+  void WriteBytes(const void* bytes, size_t count);
+  void WriteSize(size_t size);
+  void WriteAlignment(size_t alignment);
+  template <typename E>
+  void WriteTypedList(TypeByte type, const std::vector<E>& list);
+
+  std::vector<uint8_t>* out_;
+};
+
+// Never reads past the end and never allocates more than the remaining bytes
+// can fill; the first failure sticks and every later read fails too.
+class ByteReader {
+ public:
+  ByteReader(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+
+  bool ReadValue(EncodableValue* value) { return ReadValue(value, 0); }
+  bool ReadByte(uint8_t* byte);
+  bool AtEnd() const { return position_ == size_; }
+  bool failed() const { return failed_; }
+
+ private:
+  bool ReadValue(EncodableValue* value, int depth);
+  bool ReadBytes(void* out, size_t count);
+  bool ReadSize(size_t* size);
+  bool ReadAlignment(size_t alignment);
+  template <typename E>
+  bool ReadTypedList(std::vector<E>* list);
+  bool Fail() {
+    failed_ = true;
+    return false;
+  }
+  size_t Remaining() const { return size_ - position_; }
+
+  const uint8_t* bytes_;
+  size_t size_;
+  size_t position_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace codec
+}  // namespace flutter
+
+#endif  // HOST_BRIDGE_STANDARD_CODEC_SERIALIZER_H_

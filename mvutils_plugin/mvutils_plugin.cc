@@ -1,0 +1,53 @@
+#include "mvutils_plugin.h"
+
+#include <windows.h>
+#include <gdiplus.h>
+
+#include <flutter/method_channel.h>
+#include <flutter/standard_method_codec.h>
+
+#include "method_table.h"
+
+namespace mvutils {
+
+namespace {
+
+// One token for the whole process, whatever the number of plug-in objects.
+ULONG_PTR gdiplus_token = 0;
+
+}  // namespace
+
+// static
+void MvUtilsPlugin::RegisterWithRegistrar(flutter::PluginRegistrarWindows* registrar) {
+  auto channel = std::make_unique<flutter::MethodChannel<flutter::EncodableValue>>(
+      registrar->messenger(), "mvutils", &flutter::StandardMethodCodec::GetInstance());
+
+  auto plugin = std::make_unique<MvUtilsPlugin>();
+  MvUtilsPlugin* plugin_pointer = plugin.get();
+  channel->SetMethodCallHandler([plugin_pointer](const auto& call, auto result) {
+    plugin_pointer->OnMethodCall(call, std::move(result));
+  });
+
+  registrar->AddPlugin(std::move(plugin));
+  // The channel object goes here; its handler stays with the messenger.
+}
+
+MvUtilsPlugin::MvUtilsPlugin() {
+  Gdiplus::GdiplusStartupInput input;  // version 1, no callback, no suppression
+  Gdiplus::GdiplusStartup(&gdiplus_token, &input, nullptr);
+}
+
+MvUtilsPlugin::~MvUtilsPlugin() { Gdiplus::GdiplusShutdown(gdiplus_token); }
+
+void MvUtilsPlugin::OnMethodCall(
+    const flutter::MethodCall<flutter::EncodableValue>& method_call,
+    std::unique_ptr<flutter::MethodResult<flutter::EncodableValue>> result) {
+  const MethodEntry* entry = FindMethodEntry(method_call.method_name());
+  if (entry == nullptr) {
+    result->NotImplemented();
+    return;
+  }
+  entry->handler(method_call.arguments(), *result);
+}
+
+}  // namespace mvutils

@@ -1,0 +1,258 @@
+// The console host: stands in for the Flutter client. It loads the plug-ins
+// beside it into our stand-in embedding, owns the client's main window and
+// turns protocol lines on standard input into channel calls (see
+// line_protocol.h). Standard output carries protocol lines only.
+#include <windows.h>
+
+#include <flutter_stand_in.h>
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "line_protocol.h"
+#include "plugin_libraries.h"
+
+namespace console_host {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
+constexpr wchar_t kWindowTitle[] = L"Mirovel VPN2";
+constexpr wchar_t kViewClass[] = L"FLUTTERVIEW";
+// Posted to the main window when input lines are waiting.
+constexpr UINT kInputMessage = WM_APP + 0x51;
+
+void WriteLine(const std::string& line) {
+  static HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  std::string text = line + "\n";
+  DWORD written = 0;
+  WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+// Lines read off the platform thread, handed over in order.
+class InputQueue {
+ public:
+  void Push(std::string line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(std::move(line));
+  }
+  void Close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+  }
+  // Takes what is waiting; *closed tells whether input has ended.
+  std::deque<std::string> TakeAll(bool* closed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::deque<std::string> taken;
+    taken.swap(lines_);
+    *closed = closed_;
+    return taken;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::string> lines_;
+  bool closed_ = false;
+};
+
+struct PendingCall {
+  Request request;
+  bool answered = false;
+  std::string line;
+};
+
+class ConsoleHost {
+ public:
+  bool Start(HINSTANCE instance);
+  int Run();
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  static void OnReply(const uint8_t* data, size_t size, void* user_data);
+  static void OnInterfaceMessage(const char* channel, const uint8_t* message, size_t size,
+                                 FlutterStandInReplyRef reply, void* user_data);
+  void ReadInput();
+  void ProcessInput();
+  void Handle(const std::string& line);
+  void FlushAnswers();
+  void Finish();
+
+  HWND window_ = nullptr;
+  FlutterStandInEngineRef engine_ = nullptr;
+  InputQueue input_;
+  std::deque<std::unique_ptr<PendingCall>> calls_;
+  bool finished_ = false;
+};
+
+ConsoleHost* g_host = nullptr;
+
+bool ConsoleHost::Start(HINSTANCE instance) {
+  WNDCLASSEXW window_class = {};
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = WindowProc;
+  window_class.hInstance = instance;
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.lpszClassName = kWindowClass;
+  WNDCLASSEXW view_class = window_class;
+  view_class.lpfnWndProc = DefWindowProcW;
+  view_class.lpszClassName = kViewClass;
+  if (!RegisterClassExW(&window_class) || !RegisterClassExW(&view_class)) return false;
+
+  window_ = CreateWindowExW(0, kWindowClass, kWindowTitle, WS_OVERLAPPEDWINDOW, 100, 100, 800,
+                            600, nullptr, nullptr, instance, nullptr);
+  if (window_ == nullptr) return false;
+  HWND view = CreateWindowExW(0, kViewClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 800, 600, window_,
+                              nullptr, instance, nullptr);
+  if (view == nullptr) return false;
+  ShowWindow(window_, SW_SHOWNORMAL);
+
+  engine_ = FlutterStandInEngineCreate(view);
+  FlutterStandInSetInterfaceCallback(engine_, OnInterfaceMessage, this);
+  RegisterPluginLibraries(engine_);
+  return true;
+}
+
+int ConsoleHost::Run() {
+  std::thread reader([this] { ReadInput(); });
+  reader.detach();  // blocked in ReadFile until input ends; the process exit ends it
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  if (!finished_) Finish();
+  return 0;
+}
+
+void ConsoleHost::ReadInput() {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  std::string pending;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(in, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+    pending.append(buffer, read);
+    size_t end;
+    while ((end = pending.find('\n')) != std::string::npos) {
+      std::string line = pending.substr(0, end);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      input_.Push(std::move(line));
+      pending.erase(0, end + 1);
+    }
+    PostMessageW(window_, kInputMessage, 0, 0);
+  }
+  if (!pending.empty()) {
+    if (pending.back() == '\r') pending.pop_back();
+    input_.Push(std::move(pending));
+  }
+  input_.Close();
+  PostMessageW(window_, kInputMessage, 0, 0);
+}
+
+void ConsoleHost::ProcessInput() {
+  bool closed = false;
+  std::deque<std::string> lines = input_.TakeAll(&closed);
+  for (const std::string& line : lines) Handle(line);
+  if (closed && !finished_) Finish();
+}
+
+void ConsoleHost::Handle(const std::string& line) {
+  Request request = ParseRequestLine(line);
+  if (request.kind == Request::Kind::kSkip) return;
+  if (request.kind == Request::Kind::kError) {
+    // Keeps its place among the answers.
+    auto call = std::make_unique<PendingCall>();
+    call->answered = true;
+    call->line = FormatInputError(request.error);
+    calls_.push_back(std::move(call));
+    FlushAnswers();
+    return;
+  }
+  calls_.push_back(std::make_unique<PendingCall>());
+  PendingCall* call = calls_.back().get();
+  call->request = std::move(request);
+  FlutterStandInSendToPlugins(engine_, call->request.channel.c_str(), call->request.message.data(),
+                              call->request.message.size(), OnReply, call);
+  FlushAnswers();
+}
+
+// static
+void ConsoleHost::OnReply(const uint8_t* data, size_t size, void* user_data) {
+  auto* call = static_cast<PendingCall*>(user_data);
+  call->line = FormatAnswer(call->request, data, size);
+  call->answered = true;
+  g_host->FlushAnswers();
+}
+
+// static
+void ConsoleHost::OnInterfaceMessage(const char* channel, const uint8_t* message, size_t size,
+                                     FlutterStandInReplyRef reply, void* user_data) {
+  auto* host = static_cast<ConsoleHost*>(user_data);
+  WriteLine(FormatInvoke(channel, message, size));
+  // The interface here has no handlers of its own: an empty answer.
+  if (reply != nullptr) FlutterStandInRespondToPlugin(host->engine_, reply, nullptr, 0);
+}
+
+void ConsoleHost::FlushAnswers() {
+  while (!calls_.empty() && calls_.front()->answered) {
+    WriteLine(calls_.front()->line);
+    calls_.pop_front();
+  }
+}
+
+void ConsoleHost::Finish() {
+  finished_ = true;
+  for (const auto& call : calls_) {
+    if (!call->answered) {
+      call->answered = true;
+      call->line = FormatNoReply(call->request);
+    }
+  }
+  FlushAnswers();
+  // Engine shutdown: the registrars, and with them the plug-ins, go first.
+  FlutterStandInEngineDestroy(engine_);
+  engine_ = nullptr;
+  DestroyWindow(window_);
+}
+
+// static
+LRESULT CALLBACK ConsoleHost::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (g_host != nullptr && g_host->engine_ != nullptr) {
+    LRESULT result = 0;
+    if (FlutterStandInHandleTopLevelWindowProc(g_host->engine_, hwnd, message, wparam, lparam,
+                                               &result)) {
+      return result;
+    }
+  }
+  switch (message) {
+    case kInputMessage:
+      if (g_host != nullptr) g_host->ProcessInput();
+      return 0;
+    case WM_CLOSE:
+      if (g_host != nullptr && !g_host->finished_) g_host->Finish();
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+}
+
+}  // namespace
+}  // namespace console_host
+
+int wmain() {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  console_host::ConsoleHost host;
+  console_host::g_host = &host;
+  if (!host.Start(instance)) {
+    std::fprintf(stderr, "console host: cannot create the main window (error %lu)\n",
+                 GetLastError());
+    return 2;
+  }
+  return host.Run();
+}

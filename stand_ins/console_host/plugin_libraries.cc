@@ -1,0 +1,59 @@
+#include "plugin_libraries.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace console_host {
+
+namespace {
+
+struct PluginLibrary {
+  const wchar_t* file_name;
+  const char* registration_export;
+  const char* plugin_name;
+};
+
+constexpr PluginLibrary kPluginLibraries[] = {
+    {L"mvutils_plugin.dll", "MvUtilsPluginCApiRegisterWithRegistrar", "MvUtilsPlugin"},
+    {L"taskdeck_plugin.dll", "TaskdeckPluginCApiRegisterWithRegistrar", "TaskdeckPlugin"},
+    {L"edgedock_plugin.dll", "EdgedockPluginCApiRegisterWithRegistrar", "EdgedockPlugin"},
+};
+
+using RegistrationExport = void (*)(FlutterDesktopPluginRegistrarRef);
+
+std::wstring ExecutableFolder() {
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+  path.resize(length);
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void RegisterPluginLibraries(FlutterStandInEngineRef engine) {
+  const std::wstring folder = ExecutableFolder();
+  for (const PluginLibrary& library : kPluginLibraries) {
+    const std::wstring path = folder + library.file_name;
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    // Kept loaded for the life of the process, as the client keeps them.
+    HMODULE module = LoadLibraryW(path.c_str());
+    if (module == nullptr) {
+      std::fprintf(stderr, "console host: cannot load %ls (error %lu)\n", library.file_name,
+                   GetLastError());
+      continue;
+    }
+    auto registration =
+        reinterpret_cast<RegistrationExport>(GetProcAddress(module, library.registration_export));
+    if (registration == nullptr) {
+      std::fprintf(stderr, "console host: %ls lacks %s\n", library.file_name,
+                   library.registration_export);
+      continue;
+    }
+    registration(FlutterStandInEngineGetPluginRegistrar(engine, library.plugin_name));
+  }
+}
+
+}  // namespace console_host
