@@ -1,0 +1,2 @@
+// Filled in with the network policy.
+namespace mvutils {}  // namespace mvutils
