@@ -2,7 +2,9 @@
 
 namespace mvutils {
 
-// Not built yet: answered as not implemented.
+// Not built yet: nothing resolves.
+ResolvedApp ResolveApp(const std::wstring& /*query*/) { return ResolvedApp(); }
+
 void HandleResolveApp(const flutter::EncodableValue* /*argument*/, MethodResult& result) {
   result.NotImplemented();
 }

@@ -2,9 +2,56 @@
 #ifndef MVUTILS_PLUGIN_APP_RESOLVER_H_
 #define MVUTILS_PLUGIN_APP_RESOLVER_H_
 
+#include <windows.h>
+
+#include <string>
+
 #include "method_table.h"
 
 namespace mvutils {
+
+struct ResolvedApp {
+  std::wstring path;   // the executable; empty when nothing was found
+  std::wstring name;   // display name; empty when nothing was found
+  bool found = false;  // exactly when path is not empty
+};
+
+// A registry root and the view flag added to every access mask under it.
+struct RegistryView {
+  HKEY root;
+  REGSAM view_flag;
+};
+
+// The places App Paths and Uninstall are searched, in order. Not constexpr:
+// the predefined root keys are casts of integers to handles.
+inline const RegistryView kRegistryViews[] = {
+    {HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY},
+    {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY},
+    {HKEY_CURRENT_USER, KEY_WOW64_64KEY},
+};
+
+// A path to an existing file as typed, else the executable file name looked
+// up in App Paths and then in the Uninstall entries.
+ResolvedApp ResolveApp(const std::wstring& query);
+
+// The existing file that an App Paths key names for exe, or empty.
+std::wstring FindInAppPaths(const std::wstring& exe);
+
+// The first Uninstall entry whose icon or install folder holds exe (file name
+// compared without letter case). Sets both outputs only when it finds one.
+bool FindInUninstall(const std::wstring& exe, std::wstring& path, std::wstring& display_name);
+
+// A REG_SZ or REG_EXPAND_SZ value (expanded), trimmed; empty when missing.
+// A null value_name reads the default value.
+std::wstring ReadRegistryString(HKEY root, const std::wstring& sub_key, const wchar_t* value_name,
+                                REGSAM view_flag);
+
+// Text rules of the resolver.
+std::wstring TrimWhitespace(const std::wstring& text);
+std::wstring StripQuotes(const std::wstring& text);
+std::wstring StripIconIndex(const std::wstring& icon_reference);
+std::wstring FileNameOf(const std::wstring& path);
+std::wstring ToLowerWide(const std::wstring& text);
 
 void HandleResolveApp(const flutter::EncodableValue* argument, MethodResult& result);
 

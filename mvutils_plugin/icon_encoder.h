@@ -2,9 +2,27 @@
 #ifndef MVUTILS_PLUGIN_ICON_ENCODER_H_
 #define MVUTILS_PLUGIN_ICON_ENCODER_H_
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "method_table.h"
 
 namespace mvutils {
+
+// Standard base64 (RFC 4648, section 4).
+inline constexpr char kBase64Alphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The first icon of the file at 256 x 256 as base64 PNG; empty when no icon
+// could be made.
+std::string GetFileIconBase64(const std::string& utf8_path);
+
+// The PNG bytes of that icon; empty when no whole PNG could be made.
+std::vector<std::uint8_t> ExtractIconPng(const std::wstring& path);
+
+// Padded with '=', no line breaks; empty for no bytes.
+std::string Base64Encode(const std::vector<std::uint8_t>& bytes);
 
 void HandleGetProcessIcon(const flutter::EncodableValue* argument, MethodResult& result);
 

@@ -1,10 +1,181 @@
 #include "process_inventory.h"
 
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <map>
+
+#include <win_resources/scoped_resources.h>
+
+#include "text_conversion.h"
+
 namespace mvutils {
 
-// Not built yet: answered as not implemented.
+namespace {
+
+using win_resources::ScopedFileHandle;
+using win_resources::ScopedHandle;
+
+// Processes that the split-tunnel picker must never offer.
+constexpr const wchar_t* kNeverListedNames[] = {
+    L"[System Process]",  // the idle process
+    L"System",            // the kernel process
+    L"Mirovel.V2.exe",    // the client itself
+    L"mvservice.exe",     // the client's background service
+};
+
+// Folders below the Windows folder that hold the system's own programs.
+constexpr const wchar_t* kSystemSubfolders[] = {
+    L"\\System32",
+    L"\\SysWOW64",
+    L"\\SystemApps",
+};
+
+// Version-resource strings tried for each translation, in order.
+constexpr const wchar_t* kDisplayNameFields[] = {L"FileDescription", L"ProductName"};
+
+constexpr DWORD kInitialPathUnits = MAX_PATH;
+// The longest path Windows can hand out, with its terminating NUL.
+constexpr DWORD kLongestPathUnits = 32768;
+
+std::wstring QueryVersionString(const std::vector<BYTE>& block, WORD language, WORD code_page,
+                                const wchar_t* field) {
+  wchar_t sub_block[256] = {};
+  std::swprintf(sub_block, 256, L"\\StringFileInfo\\%04x%04x\\%ls", language, code_page, field);
+  void* text = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(block.data(), sub_block, &text, &length) || text == nullptr || length == 0) {
+    return std::wstring();
+  }
+  // The length counts the NUL; the text ends at the first NUL either way.
+  const wchar_t* chars = static_cast<const wchar_t*>(text);
+  return std::wstring(chars, wcsnlen(chars, length));
+}
+
+flutter::EncodableValue ToProcessItem(const ProcessEntry& entry) {
+  return flutter::EncodableValue(flutter::EncodableMap{
+      {flutter::EncodableValue("process"), flutter::EncodableValue(WideToUtf8(entry.exe_name))},
+      {flutter::EncodableValue("path"), flutter::EncodableValue(WideToUtf8(entry.path))},
+      {flutter::EncodableValue("name"), flutter::EncodableValue(WideToUtf8(entry.display_name))},
+      {flutter::EncodableValue("isSystem"), flutter::EncodableValue(entry.is_system)},
+  });
+}
+
+}  // namespace
+
+bool IsNeverListedName(const std::wstring& exe_name) {
+  for (const wchar_t* name : kNeverListedNames) {
+    if (exe_name == name) return true;
+  }
+  return false;
+}
+
+std::vector<ProcessEntry> ListProcesses() {
+  ScopedFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return {};
+
+  PROCESSENTRY32W process = {};
+  process.dwSize = sizeof(process);
+  // std::map keeps the names ordered by code unit and unique by exact name.
+  std::map<std::wstring, ProcessEntry> collected;
+  for (BOOL more = Process32FirstW(snapshot.get(), &process); more;
+       more = Process32NextW(snapshot.get(), &process)) {
+    std::wstring exe(process.szExeFile, wcsnlen(process.szExeFile, MAX_PATH));
+    if (IsNeverListedName(exe) || collected.count(exe) != 0) continue;
+    // A process whose path cannot be read leaves the name free for a later
+    // process of the same name.
+    std::wstring path = GetProcessImagePath(process.th32ProcessID);
+    if (path.empty()) continue;
+    std::wstring display = GetFileDisplayName(path);
+    if (display.empty()) display = FileStem(path);
+    const bool is_system = IsSystemPath(path);
+    collected.emplace(exe, ProcessEntry{std::move(path), exe, process.th32ProcessID,
+                                        std::move(display), is_system});
+  }
+
+  std::vector<ProcessEntry> entries;
+  entries.reserve(collected.size());
+  for (auto& [name, entry] : collected) entries.push_back(std::move(entry));
+  return entries;
+}
+
+std::wstring GetProcessImagePath(DWORD process_id) {
+  ScopedHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, process_id));
+  if (!process) return std::wstring();
+  // A path that fills the buffer may have been cut: grow the buffer until it
+  // fits, since a cut path names another file (or none).
+  for (DWORD units = kInitialPathUnits; units <= kLongestPathUnits; units *= 2) {
+    std::wstring buffer(units, L'\0');
+    const DWORD length = K32GetModuleFileNameExW(process.get(), nullptr, buffer.data(), units);
+    if (length == 0) return std::wstring();
+    if (length < units - 1) {
+      buffer.resize(wcsnlen(buffer.c_str(), length));
+      return buffer;
+    }
+  }
+  return std::wstring();
+}
+
+bool IsSystemPathUnder(const std::wstring& path, const std::wstring& windows_folder) {
+  for (const wchar_t* subfolder : kSystemSubfolders) {
+    const std::wstring prefix = windows_folder + subfolder;
+    // A folder whose name only begins with the prefix counts as well.
+    if (path.size() >= prefix.size() &&
+        _wcsnicmp(path.c_str(), prefix.c_str(), prefix.size()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsSystemPath(const std::wstring& path) {
+  wchar_t windows_folder[MAX_PATH] = {};
+  const UINT length = GetWindowsDirectoryW(windows_folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return true;
+  return IsSystemPathUnder(path, std::wstring(windows_folder, length));
+}
+
+std::wstring GetFileDisplayName(const std::wstring& path) {
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), nullptr);
+  if (size == 0) return FileStem(path);
+  std::vector<BYTE> block(size, 0);
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return std::wstring();
+
+  struct Translation {
+    WORD language;
+    WORD code_page;
+  };
+  void* table = nullptr;
+  UINT table_bytes = 0;
+  if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &table, &table_bytes) ||
+      table == nullptr) {
+    return std::wstring();
+  }
+  const auto* translations = static_cast<const Translation*>(table);
+  for (UINT i = 0; i < table_bytes / sizeof(Translation); ++i) {
+    for (const wchar_t* field : kDisplayNameFields) {
+      std::wstring text =
+          QueryVersionString(block, translations[i].language, translations[i].code_page, field);
+      if (!text.empty()) return text;
+    }
+  }
+  return FileStem(path);
+}
+
+std::wstring FileStem(const std::wstring& path) {
+  const size_t separator = path.find_last_of(L"\\/");
+  const std::wstring file_name =
+      separator == std::wstring::npos ? path : path.substr(separator + 1);
+  const size_t dot = file_name.rfind(L'.');
+  return dot == std::wstring::npos ? file_name : file_name.substr(0, dot);
+}
+
 void HandleGetProcessList(const flutter::EncodableValue* /*argument*/, MethodResult& result) {
-  result.NotImplemented();
+  flutter::EncodableList items;
+  for (const ProcessEntry& entry : ListProcesses()) items.push_back(ToProcessItem(entry));
+  result.Success(flutter::EncodableValue(std::move(items)));
 }
 
 }  // namespace mvutils

@@ -1,10 +1,52 @@
-// Running applications ("getProcessList").
+// Running applications ("getProcessList") and the helpers that name an
+// executable: its image path, its display name and its file stem.
 #ifndef MVUTILS_PLUGIN_PROCESS_INVENTORY_H_
 #define MVUTILS_PLUGIN_PROCESS_INVENTORY_H_
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "method_table.h"
 
 namespace mvutils {
+
+// One listed application.
+struct ProcessEntry {
+  std::wstring path;          // full image path, never empty
+  std::wstring exe_name;      // file name as the snapshot gives it
+  std::uint32_t pid = 0;      // the process whose path was taken
+  std::wstring display_name;  // from the version resource, else the stem
+  bool is_system = false;     // image lies in a Windows system folder
+};
+
+// One executable name per entry, ordered by UTF-16 code units; the idle and
+// kernel processes, the client and its service are left out. Empty when the
+// system gives no snapshot.
+std::vector<ProcessEntry> ListProcesses();
+
+// Full image path of a running process, however long; empty when the process
+// cannot be opened or its path cannot be read.
+std::wstring GetProcessImagePath(DWORD process_id);
+
+// True when path lies under the Windows folder's System32, SysWOW64 or
+// SystemApps (letter case ignored), or when the Windows folder is unknown.
+bool IsSystemPath(const std::wstring& path);
+// The same rule against a given Windows folder.
+bool IsSystemPathUnder(const std::wstring& path, const std::wstring& windows_folder);
+
+// FileDescription or ProductName of the first translation that has one, else
+// the file stem; empty when a version resource exists but cannot be read or
+// has no translation table.
+std::wstring GetFileDisplayName(const std::wstring& path);
+
+// The file name without its folder and without its last extension.
+std::wstring FileStem(const std::wstring& path);
+
+// True for the names "getProcessList" never lists (exact, case-sensitive).
+bool IsNeverListedName(const std::wstring& exe_name);
 
 void HandleGetProcessList(const flutter::EncodableValue* argument, MethodResult& result);
 
