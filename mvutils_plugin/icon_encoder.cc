@@ -1,10 +1,121 @@
 #include "icon_encoder.h"
 
+#include <windows.h>
+#include <objidl.h>
+#include <shlobj.h>
+#include <gdiplus.h>
+
+#include <cstring>
+
+#include <win_resources/scoped_resources.h>
+
+#include "text_conversion.h"
+
 namespace mvutils {
 
-// Not built yet: answered as not implemented.
-void HandleGetProcessIcon(const flutter::EncodableValue* /*argument*/, MethodResult& result) {
-  result.NotImplemented();
+namespace {
+
+using win_resources::ScopedComPtr;
+using win_resources::ScopedIcon;
+
+constexpr UINT kIconPixels = 256;
+constexpr wchar_t kPngMimeType[] = L"image/png";
+
+// The class id of the first encoder whose MIME type is exactly PNG's.
+bool FindPngEncoder(CLSID& encoder_id) {
+  UINT count = 0;
+  UINT bytes = 0;
+  if (Gdiplus::GetImageEncodersSize(&count, &bytes) != Gdiplus::Ok || bytes == 0) return false;
+  // The table is followed by the strings it points to, so it is sized in
+  // bytes, not in entries.
+  std::vector<BYTE> table(bytes, 0);
+  auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(table.data());
+  if (Gdiplus::GetImageEncoders(count, bytes, encoders) != Gdiplus::Ok) return false;
+  for (UINT i = 0; i < count; ++i) {
+    if (encoders[i].MimeType != nullptr && std::wcscmp(encoders[i].MimeType, kPngMimeType) == 0) {
+      encoder_id = encoders[i].Clsid;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The whole content of the stream, or nothing when any part of it cannot be
+// read back.
+std::vector<std::uint8_t> ReadWholeStream(IStream* stream) {
+  STATSTG stat = {};
+  if (FAILED(stream->Stat(&stat, STATFLAG_NONAME))) return {};
+  const ULONG size = static_cast<ULONG>(stat.cbSize.QuadPart);
+  if (size == 0 || stat.cbSize.QuadPart != size) return {};
+  LARGE_INTEGER start = {};
+  if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr))) return {};
+  std::vector<std::uint8_t> bytes(size, 0);
+  ULONG read = 0;
+  if (stream->Read(bytes.data(), size, &read) != S_OK || read != size) return {};
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ExtractIconPng(const std::wstring& path) {
+  ScopedIcon icon;
+  // The result is not trusted on its own: only a returned handle counts.
+  SHDefExtractIconW(path.c_str(), 0, 0, icon.receive(), nullptr, kIconPixels);
+  if (!icon) return {};
+
+  Gdiplus::Bitmap bitmap(icon.get());
+  if (bitmap.GetLastStatus() != Gdiplus::Ok) return {};
+
+  ScopedComPtr<IStream> stream;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.receive()))) return {};
+
+  CLSID png_encoder = {};
+  if (!FindPngEncoder(png_encoder)) return {};
+  // A failed save may leave a partial image in the stream; a broken PNG must
+  // never pass for an icon.
+  if (bitmap.Save(stream.get(), &png_encoder, nullptr) != Gdiplus::Ok) return {};
+  return ReadWholeStream(stream.get());
+}
+
+std::string Base64Encode(const std::vector<std::uint8_t>& bytes) {
+  std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const unsigned b0 = bytes[i], b1 = bytes[i + 1], b2 = bytes[i + 2];
+    text += kBase64Alphabet[b0 >> 2];
+    text += kBase64Alphabet[((b0 & 3) << 4) | (b1 >> 4)];
+    text += kBase64Alphabet[((b1 & 15) << 2) | (b2 >> 6)];
+    text += kBase64Alphabet[b2 & 63];
+  }
+  const size_t left = bytes.size() - i;
+  if (left == 1) {
+    const unsigned b0 = bytes[i];
+    text += kBase64Alphabet[b0 >> 2];
+    text += kBase64Alphabet[(b0 & 3) << 4];
+    text += "==";
+  } else if (left == 2) {
+    const unsigned b0 = bytes[i], b1 = bytes[i + 1];
+    text += kBase64Alphabet[b0 >> 2];
+    text += kBase64Alphabet[((b0 & 3) << 4) | (b1 >> 4)];
+    text += kBase64Alphabet[(b1 & 15) << 2];
+    text += '=';
+  }
+  return text;
+}
+
+std::string GetFileIconBase64(const std::string& utf8_path) {
+  const std::vector<std::uint8_t> png = ExtractIconPng(Utf8ToWide(utf8_path));
+  return png.empty() ? std::string() : Base64Encode(png);
+}
+
+void HandleGetProcessIcon(const flutter::EncodableValue* argument, MethodResult& result) {
+  const auto* path = argument == nullptr ? nullptr : std::get_if<std::string>(argument);
+  if (path == nullptr) {
+    result.Error("ICON_FILE_PATH", "Expected a file path.");
+    return;
+  }
+  result.Success(flutter::EncodableValue(GetFileIconBase64(*path)));
 }
 
 }  // namespace mvutils
