@@ -1,0 +1,188 @@
+// The client-wrapper layer against our stand-in embedding, in process.
+#include <flutter/method_channel.h>
+#include <flutter/plugin_registrar_windows.h>
+#include <flutter/standard_method_codec.h>
+#include <flutter_stand_in.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using flutter::EncodableValue;
+using Bytes = std::vector<uint8_t>;
+
+const flutter::StandardMethodCodec& Codec() { return flutter::StandardMethodCodec::GetInstance(); }
+
+struct Replies {
+  std::vector<Bytes> received;
+  static void Collect(const uint8_t* data, size_t size, void* user_data) {
+    static_cast<Replies*>(user_data)->received.emplace_back(data, data + size);
+  }
+};
+
+class RegistrarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_ = FlutterStandInEngineCreate(nullptr);
+    core_ = FlutterStandInEngineGetPluginRegistrar(engine_, "TestPlugin");
+    registrar_ = flutter::PluginRegistrarManager::GetInstance()
+                     ->GetRegistrar<flutter::PluginRegistrarWindows>(core_);
+  }
+  void TearDown() override { FlutterStandInEngineDestroy(engine_); }
+
+  Bytes Send(const std::string& channel, const Bytes& message) {
+    Replies replies;
+    FlutterStandInSendToPlugins(engine_, channel.c_str(), message.data(), message.size(),
+                                Replies::Collect, &replies);
+    EXPECT_EQ(replies.received.size(), 1u) << "exactly one reply";
+    return replies.received.empty() ? Bytes{0xEE} : replies.received[0];
+  }
+  Bytes Call(const std::string& method) {
+    flutter::MethodCall<EncodableValue> call(method, nullptr);
+    return Send("test", *Codec().EncodeMethodCall(call));
+  }
+
+  FlutterStandInEngineRef engine_ = nullptr;
+  FlutterDesktopPluginRegistrarRef core_ = nullptr;
+  flutter::PluginRegistrarWindows* registrar_ = nullptr;
+};
+
+TEST_F(RegistrarTest, HandlerOutlivesTheChannelAndAnswersOnce) {
+  {
+    flutter::MethodChannel<EncodableValue> channel(registrar_->messenger(), "test", &Codec());
+    channel.SetMethodCallHandler([](const auto& call, auto result) {
+      if (call.method_name() == "twice") {
+        result->Success(EncodableValue(1));
+        result->Success(EncodableValue(2));  // dropped
+      } else if (call.method_name() == "drop") {
+        // No answer: the caller still gets one.
+      } else {
+        result->Error("E", "m");
+      }
+    });
+  }  // the channel object goes; the handler stays
+  EXPECT_EQ(Call("twice"), *Codec().EncodeSuccessEnvelope(std::make_unique<EncodableValue>(1).get()));
+  EXPECT_EQ(Call("drop"), Bytes{});
+  EXPECT_EQ(Call("other"), *Codec().EncodeErrorEnvelope("E", "m"));
+  // Bytes that are no method call get an error answer, not silence.
+  const Bytes reply = Send("test", Bytes{0xFF, 0x00});
+  ASSERT_FALSE(reply.empty());
+  EXPECT_EQ(reply[0], 1) << "error envelope";
+  // A channel without a handler answers "not implemented" (empty).
+  EXPECT_EQ(Send("nobody", *Codec().EncodeMethodCall({"x", nullptr})), Bytes{});
+}
+
+TEST_F(RegistrarTest, InvokeMethodReachesTheInterfaceWithoutAwaitingAnAnswer) {
+  struct Seen {
+    std::string channel;
+    Bytes message;
+    bool wanted_reply = true;
+  } seen;
+  FlutterStandInSetInterfaceCallback(
+      engine_,
+      [](const char* channel, const uint8_t* message, size_t size, FlutterStandInReplyRef reply,
+         void* user_data) {
+        auto* s = static_cast<Seen*>(user_data);
+        s->channel = channel;
+        s->message.assign(message, message + size);
+        s->wanted_reply = reply != nullptr;
+      },
+      &seen);
+  flutter::MethodChannel<EncodableValue> channel(registrar_->messenger(), "test", &Codec());
+  channel.InvokeMethod("action", std::make_unique<EncodableValue>("connect"));
+  EXPECT_EQ(seen.channel, "test");
+  EXPECT_FALSE(seen.wanted_reply);
+  auto call = Codec().DecodeMethodCall(seen.message);
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->method_name(), "action");
+  EXPECT_EQ(*call->arguments(), EncodableValue("connect"));
+}
+
+TEST_F(RegistrarTest, DelegatesRunInIdOrderAndTheFirstValueWins) {
+  std::vector<int> order;
+  const int first = registrar_->RegisterTopLevelWindowProcDelegate(
+      [&order](HWND, UINT message, WPARAM, LPARAM lparam) -> std::optional<LRESULT> {
+        order.push_back(1);
+        if (message == WM_USER) *reinterpret_cast<int*>(lparam) = 42;  // seen by later ones
+        return std::nullopt;
+      });
+  const int second = registrar_->RegisterTopLevelWindowProcDelegate(
+      [&order](HWND, UINT message, WPARAM, LPARAM lparam) -> std::optional<LRESULT> {
+        order.push_back(2);
+        if (message == WM_USER) return *reinterpret_cast<int*>(lparam);
+        return std::nullopt;
+      });
+  registrar_->RegisterTopLevelWindowProcDelegate(
+      [&order](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        order.push_back(3);
+        return std::nullopt;
+      });
+  EXPECT_LT(first, second);
+  EXPECT_EQ(FlutterStandInTopLevelDelegateCount(engine_), 1) << "one binding for the registrar";
+
+  int slot = 0;
+  LRESULT result = 0;
+  EXPECT_TRUE(FlutterStandInHandleTopLevelWindowProc(engine_, nullptr, WM_USER, 0,
+                                                     reinterpret_cast<LPARAM>(&slot), &result));
+  EXPECT_EQ(result, 42);
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+
+  order.clear();
+  EXPECT_FALSE(FlutterStandInHandleTopLevelWindowProc(engine_, nullptr, WM_NULL, 0, 0, &result));
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(RegistrarTest, TheEmbeddingBindingFollowsTheFirstAndLastDelegate) {
+  auto none = [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return std::nullopt; };
+  const int a = registrar_->RegisterTopLevelWindowProcDelegate(none);
+  const int b = registrar_->RegisterTopLevelWindowProcDelegate(none);
+  registrar_->UnregisterTopLevelWindowProcDelegate(a);
+  EXPECT_EQ(FlutterStandInTopLevelDelegateCount(engine_), 1);
+  registrar_->UnregisterTopLevelWindowProcDelegate(b);
+  EXPECT_EQ(FlutterStandInTopLevelDelegateCount(engine_), 0);
+  registrar_->UnregisterTopLevelWindowProcDelegate(b);  // unknown id: nothing happens
+  EXPECT_EQ(FlutterStandInTopLevelDelegateCount(engine_), 0);
+}
+
+class CountingPlugin : public flutter::Plugin {
+ public:
+  CountingPlugin(flutter::PluginRegistrarWindows* registrar, int* destroyed)
+      : registrar_(registrar), destroyed_(destroyed) {
+    id_ = registrar_->RegisterTopLevelWindowProcDelegate(
+        [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return std::nullopt; });
+  }
+  ~CountingPlugin() override {
+    registrar_->UnregisterTopLevelWindowProcDelegate(id_);
+    ++*destroyed_;
+  }
+
+ private:
+  flutter::PluginRegistrarWindows* registrar_;
+  int* destroyed_;
+  int id_ = -1;
+};
+
+TEST_F(RegistrarTest, DestroyingTheRegistrarDestroysItsPluginsAndHandlers) {
+  int destroyed = 0;
+  registrar_->AddPlugin(std::make_unique<CountingPlugin>(registrar_, &destroyed));
+  flutter::MethodChannel<EncodableValue> channel(registrar_->messenger(), "test", &Codec());
+  channel.SetMethodCallHandler([](const auto&, auto result) { result->Success(); });
+  EXPECT_EQ(FlutterStandInChannelHandlerCount(engine_), 1);
+  EXPECT_EQ(FlutterStandInTopLevelDelegateCount(engine_), 1);
+
+  FlutterStandInEngineDestroyRegistrar(engine_, core_);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(FlutterStandInChannelHandlerCount(engine_), 0);
+  EXPECT_EQ(FlutterStandInTopLevelDelegateCount(engine_), 0);
+  // A new request for the same handle makes a fresh wrapper.
+  core_ = FlutterStandInEngineGetPluginRegistrar(engine_, "TestPlugin");
+  auto* fresh = flutter::PluginRegistrarManager::GetInstance()
+                    ->GetRegistrar<flutter::PluginRegistrarWindows>(core_);
+  EXPECT_EQ(fresh->GetView(), nullptr) << "engine without a view";
+}
+
+}  // namespace
