@@ -1,14 +1,271 @@
 #include "nrpt_rules.h"
 
+#include <windows.h>
+
+#include <win_resources/scoped_resources.h>
+
+#include <cwchar>
+#include <iterator>
+
+#include "../channel_arguments.h"
+#include "../debug_log.h"
+#include "nrpt_name_list.h"
+
 namespace mvutils {
 
-// Not built yet: answered as not implemented.
-void HandleNrptEnable(const flutter::EncodableValue* /*argument*/, MethodResult& result) {
-  result.NotImplemented();
+namespace {
+
+using win_resources::ScopedLibrary;
+using win_resources::ScopedRegKey;
+
+// Registry keys and values, as the DNS Client service reads them.
+constexpr wchar_t kNrptPolicyKey[] =  // under HKEY_LOCAL_MACHINE
+    L"SYSTEM\\CurrentControlSet\\services\\Dnscache\\Parameters\\DnsPolicyConfig";
+constexpr wchar_t kNrptRuleKeyName[] = L"{9f1e4b2c-7a3d-4c58-b6e1-2f0a8d5c3719}";
+// Marks rule keys of ours under other names too.
+constexpr wchar_t kNrptRuleComment[] = L"Mirovel V2 split tunneling";
+constexpr wchar_t kVersionValue[] = L"Version";
+constexpr wchar_t kNameValue[] = L"Name";
+constexpr wchar_t kGenericDnsServersValue[] = L"GenericDNSServers";
+constexpr wchar_t kConfigOptionsValue[] = L"ConfigOptions";
+constexpr wchar_t kCommentValue[] = L"Comment";
+constexpr DWORD kRuleVersion = 2;
+constexpr DWORD kRuleConfigOptions = 8;  // generic DNS servers
+constexpr wchar_t kDnsServerSeparator[] = L";";
+constexpr wchar_t kLoggedNameSeparator[] = L", ";
+
+constexpr REGSAM kPolicyRemoveAccess = KEY_READ | KEY_WRITE | DELETE;
+constexpr REGSAM kPolicyCreateAccess = KEY_READ | KEY_WRITE;
+constexpr REGSAM kRuleCreateAccess = KEY_WRITE;
+static_assert(kPolicyRemoveAccess == 0x3001F, "policy key access for removal");
+static_assert(kPolicyCreateAccess == 0x2001F, "policy key access for creation");
+static_assert(kRuleCreateAccess == 0x20006, "rule key access");
+
+// Key names are at most 255 units; a longer one ends the enumeration.
+constexpr DWORD kKeyNameBufferUnits = 256;
+constexpr DWORD kCommentBufferBytes = 512;
+
+// The rule's values, written in this order.
+enum class RuleData { kVersion, kNameList, kDnsServers, kConfigOptions, kComment };
+struct RuleValue {
+  const wchar_t* name;
+  DWORD type;
+  RuleData data;
+};
+constexpr RuleValue kRuleValues[] = {
+    {kVersionValue, REG_DWORD, RuleData::kVersion},
+    {kNameValue, REG_MULTI_SZ, RuleData::kNameList},
+    {kGenericDnsServersValue, REG_SZ, RuleData::kDnsServers},
+    {kConfigOptionsValue, REG_DWORD, RuleData::kConfigOptions},
+    {kCommentValue, REG_SZ, RuleData::kComment},
+};
+
+// What the rule's values hold for one call.
+struct RuleContents {
+  std::wstring name_list;    // multi-string, terminators included
+  std::wstring dns_servers;  // joined, without terminator
+};
+
+LSTATUS WriteDword(HKEY key, const wchar_t* name, DWORD value) {
+  return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                        sizeof(value));
+}
+
+// units: the whole data, terminators included.
+LSTATUS WriteText(HKEY key, const wchar_t* name, DWORD type, const wchar_t* text, size_t units) {
+  return RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(text),
+                        static_cast<DWORD>(units * sizeof(wchar_t)));
+}
+
+LSTATUS WriteRuleValue(HKEY rule, const RuleValue& value, const RuleContents& contents) {
+  switch (value.data) {
+    case RuleData::kVersion:
+      return WriteDword(rule, value.name, kRuleVersion);
+    case RuleData::kConfigOptions:
+      return WriteDword(rule, value.name, kRuleConfigOptions);
+    case RuleData::kNameList:
+      return WriteText(rule, value.name, value.type, contents.name_list.c_str(),
+                       contents.name_list.size());
+    case RuleData::kDnsServers:
+      return WriteText(rule, value.name, value.type, contents.dns_servers.c_str(),
+                       contents.dns_servers.size() + 1);
+    case RuleData::kComment:
+      return WriteText(rule, value.name, value.type, kNrptRuleComment, std::size(kNrptRuleComment));
+  }
+  return ERROR_INVALID_PARAMETER;
+}
+
+// Each value is written only while every write before it succeeded.
+bool WriteRuleValues(HKEY rule, const RuleContents& contents) {
+  for (const RuleValue& value : kRuleValues) {
+    if (WriteRuleValue(rule, value, contents) != ERROR_SUCCESS) return false;
+  }
+  return true;
+}
+
+// A rule key of ours under another name: a "Comment" that is a REG_SZ equal
+// to ours, letter case included.
+bool CarriesOurComment(HKEY policy, const std::wstring& sub_key_name) {
+  ScopedRegKey sub_key;
+  if (RegOpenKeyExW(policy, sub_key_name.c_str(), 0, KEY_QUERY_VALUE, sub_key.receive()) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  wchar_t comment[kCommentBufferBytes / sizeof(wchar_t)];
+  DWORD type = REG_NONE;
+  DWORD size = kCommentBufferBytes;
+  if (RegQueryValueExW(sub_key.get(), kCommentValue, nullptr, &type,
+                       reinterpret_cast<BYTE*>(comment), &size) != ERROR_SUCCESS ||
+      type != REG_SZ) {
+    return false;
+  }
+  // The stored text may come with or without its terminator.
+  std::wstring text(comment, size / sizeof(wchar_t));
+  text.resize(std::wcslen(text.c_str()));
+  return text == kNrptRuleComment;
+}
+
+std::vector<std::wstring> SelectRuleKeys(HKEY policy) {
+  std::vector<std::wstring> selected;
+  for (DWORD index = 0;; ++index) {
+    wchar_t name[kKeyNameBufferUnits];
+    DWORD length = kKeyNameBufferUnits;
+    if (RegEnumKeyExW(policy, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      break;
+    }
+    std::wstring sub_key_name(name, length);
+    if (sub_key_name == kNrptRuleKeyName || CarriesOurComment(policy, sub_key_name)) {
+      selected.push_back(std::move(sub_key_name));
+    }
+  }
+  return selected;
+}
+
+}  // namespace
+
+bool RemoveNrptRules(bool* removed) {
+  if (removed != nullptr) *removed = false;
+  ScopedRegKey policy;
+  LSTATUS status =
+      RegOpenKeyExW(HKEY_LOCAL_MACHINE, kNrptPolicyKey, 0, kPolicyRemoveAccess, policy.receive());
+  if (status == ERROR_FILE_NOT_FOUND) return true;
+  if (status != ERROR_SUCCESS) {
+    DebugLogCode(L"C++: NRPT open policy root failed. Error: ", static_cast<uint32_t>(status));
+    return false;
+  }
+
+  // Deleting while enumerating would shift the indexes: select first.
+  bool result = true;
+  for (const std::wstring& sub_key_name : SelectRuleKeys(policy.get())) {
+    status = RegDeleteTreeW(policy.get(), sub_key_name.c_str());
+    if (status == ERROR_SUCCESS) {
+      DebugLog(L"C++: NRPT rule removed: " + sub_key_name);
+      if (removed != nullptr) *removed = true;
+    } else if (status != ERROR_FILE_NOT_FOUND) {
+      DebugLogCode(L"C++: NRPT rule delete error: ", static_cast<uint32_t>(status));
+      result = false;
+    }
+  }
+  return result;
+}
+
+void FlushResolverCache() {
+  ScopedLibrary dnsapi(LoadLibraryW(L"dnsapi.dll"));
+  if (!dnsapi) return;
+  using FlushFunction = BOOL(WINAPI*)();
+  auto flush =
+      reinterpret_cast<FlushFunction>(GetProcAddress(dnsapi.get(), "DnsFlushResolverCache"));
+  if (flush != nullptr) flush();  // a failed flush changes nothing we could mend
+}
+
+bool DisableNrpt() {
+  bool removed = false;
+  const bool result = RemoveNrptRules(&removed);
+  if (removed) FlushResolverCache();
+  return result;
+}
+
+bool SetNrptRules(const std::vector<std::wstring>& domains,
+                  const std::vector<std::wstring>& dns_servers) {
+  const std::vector<std::wstring> servers = WithoutEmbeddedNul(dns_servers);
+  if (domains.empty() || servers.empty()) return DisableNrpt();
+
+  // Built before the old rule goes, so that a list without a usable name
+  // removes the rule exactly as DisableNrpt does, flush included.
+  const std::vector<std::wstring> names = BuildNrptNameList(domains);
+  if (names.empty()) return DisableNrpt();
+
+  // The values always go into a fresh key.
+  if (!RemoveNrptRules(nullptr)) return false;
+
+  ScopedRegKey policy;
+  LSTATUS status =
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, kNrptPolicyKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      kPolicyCreateAccess, nullptr, policy.receive(), nullptr);
+  if (status != ERROR_SUCCESS) {
+    DebugLogCode(L"C++: NRPT create policy root failed. Error: ", static_cast<uint32_t>(status));
+    return false;
+  }
+  ScopedRegKey rule;
+  status = RegCreateKeyExW(policy.get(), kNrptRuleKeyName, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                           kRuleCreateAccess, nullptr, rule.receive(), nullptr);
+  policy.reset();
+  if (status != ERROR_SUCCESS) {
+    DebugLogCode(L"C++: NRPT create rule failed. Error: ", static_cast<uint32_t>(status));
+    return false;
+  }
+
+  const RuleContents contents{ToMultiString(names),
+                              JoinWithSeparator(servers, kDnsServerSeparator)};
+  const bool written = WriteRuleValues(rule.get(), contents);
+  rule.reset();
+  if (written) {
+    DebugLog(L"C++: NRPT rule set for " + JoinWithSeparator(names, kLoggedNameSeparator) +
+             L" via " + contents.dns_servers);
+    FlushResolverCache();
+    return true;
+  }
+  DebugLog(L"C++: NRPT rule write failed, rolling back");
+  RemoveNrptRules(nullptr);  // finds the half-written key by its name
+  FlushResolverCache();
+  return false;
+}
+
+void HandleNrptEnable(const flutter::EncodableValue* argument, MethodResult& result) {
+  const auto* arguments = argument ? std::get_if<flutter::EncodableMap>(argument) : nullptr;
+  if (arguments == nullptr) {
+    result.Error("NRPT_RANGE", "Expected a map of lists");
+    return;
+  }
+  bool done = false;
+  try {
+    const std::vector<std::wstring> dns_servers = GetStringListArg(*arguments, "dnsServers");
+    const std::vector<std::wstring> domains = GetStringListArg(*arguments, "domains");
+    done = SetNrptRules(domains, dns_servers);
+  } catch (...) {
+    // Out of memory while building the lists: answered as a failure.
+    done = false;
+  }
+  if (done) {
+    result.Success(flutter::EncodableValue(true));
+  } else {
+    result.Error("NRPT_ENABLE", "Cant set NRPT rules");
+  }
 }
 
 void HandleNrptDisable(const flutter::EncodableValue* /*argument*/, MethodResult& result) {
-  result.NotImplemented();
+  bool done = false;
+  try {
+    done = DisableNrpt();
+  } catch (...) {
+    done = false;
+  }
+  if (done) {
+    result.Success(flutter::EncodableValue(true));
+  } else {
+    result.Error("NRPT_DISABLE", "Cant remove NRPT rules");
+  }
 }
 
 }  // namespace mvutils

@@ -1,13 +1,36 @@
-// Split DNS as an NRPT rule.
+// Split DNS as an NRPT rule: one registry key under the DNS Client's policy
+// key sends the chosen domains to the VPN's DNS servers. The rule persists
+// until it is removed.
 #ifndef MVUTILS_PLUGIN_NETWORK_NRPT_RULES_H_
 #define MVUTILS_PLUGIN_NETWORK_NRPT_RULES_H_
+
+#include <string>
+#include <vector>
 
 #include "../method_table.h"
 
 namespace mvutils {
 
+// "nrptEnable": a map with the lists "domains" and "dnsServers".
 void HandleNrptEnable(const flutter::EncodableValue* argument, MethodResult& result);
+// "nrptDisable": the argument is ignored.
 void HandleNrptDisable(const flutter::EncodableValue* argument, MethodResult& result);
+
+// Replaces every rule of ours with one for domains, resolved by dns_servers.
+// An empty list of either kind removes the rule instead, as DisableNrpt does.
+bool SetNrptRules(const std::vector<std::wstring>& domains,
+                  const std::vector<std::wstring>& dns_servers);
+
+// Removes every rule of ours and flushes the resolver cache if one was there.
+bool DisableNrpt();
+
+// Deletes our rule key and every rule key carrying our comment. removed (may
+// be null) tells whether at least one key went. False when the policy key
+// cannot be opened or a key cannot be deleted; absence is success.
+bool RemoveNrptRules(bool* removed);
+
+// DnsFlushResolverCache of dnsapi.dll when the library has it.
+void FlushResolverCache();
 
 }  // namespace mvutils
 

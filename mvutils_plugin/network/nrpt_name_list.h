@@ -1,0 +1,33 @@
+// The plain-value rules behind the NRPT rule: which names a domain list
+// stands for, and how lists are joined into one text.
+#ifndef MVUTILS_PLUGIN_NETWORK_NRPT_NAME_LIST_H_
+#define MVUTILS_PLUGIN_NETWORK_NRPT_NAME_LIST_H_
+
+#include <string>
+#include <vector>
+
+namespace mvutils {
+
+// For each domain, in order: its leading dots removed, then the domain itself
+// and the domain behind one dot (example.com gives example.com and
+// .example.com). Entries that are empty once the dots are gone are skipped,
+// and so are entries holding a NUL, which the registry's string lists cannot
+// carry. Nothing else is changed: no trimming, case folding or de-duplication.
+std::vector<std::wstring> BuildNrptNameList(const std::vector<std::wstring>& domains);
+
+// The elements with separator before each one, except while the text built
+// so far is still empty: an empty first element leaves no separator behind,
+// an empty last one leaves a trailing separator.
+std::wstring JoinWithSeparator(const std::vector<std::wstring>& elements,
+                               const std::wstring& separator);
+
+// The elements without those that hold a NUL: such a text would end early in
+// a registry string and hide what follows it.
+std::vector<std::wstring> WithoutEmbeddedNul(const std::vector<std::wstring>& elements);
+
+// REG_MULTI_SZ data: each name followed by a NUL, then one more NUL.
+std::wstring ToMultiString(const std::vector<std::wstring>& names);
+
+}  // namespace mvutils
+
+#endif  // MVUTILS_PLUGIN_NETWORK_NRPT_NAME_LIST_H_
