@@ -1,0 +1,115 @@
+#include "jump_list_builder.h"
+
+#include <propkey.h>
+#include <propsys.h>
+
+#include <algorithm>
+
+#include "launch_argument.h"
+#include "task_executable.h"
+#include "task_target.h"
+
+namespace taskdeck {
+
+namespace {
+
+using win_resources::ScopedComInitialization;
+using win_resources::ScopedComPtr;
+
+HRESULT SetTitle(IPropertyStore* store, const std::wstring& title) {
+  PROPVARIANT value;
+  PropVariantInit(&value);
+  const size_t bytes = (title.size() + 1) * sizeof(wchar_t);
+  auto* text = static_cast<wchar_t*>(CoTaskMemAlloc(bytes));
+  if (text == nullptr) return E_OUTOFMEMORY;
+  std::copy(title.c_str(), title.c_str() + title.size() + 1, text);
+  value.vt = VT_LPWSTR;
+  value.pwszVal = text;
+  const HRESULT result = store->SetValue(PKEY_Title, value);
+  PropVariantClear(&value);  // the store keeps its own copy
+  return result;
+}
+
+// Everything between BeginList and CommitList; a failure here is abandoned
+// by the caller.
+HRESULT AddUserTasks(ICustomDestinationList* list, const std::vector<ShortcutItem>& items) {
+  ScopedComPtr<IObjectCollection> collection;
+  HRESULT result = CoCreateInstance(CLSID_EnumerableObjectCollection, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_IObjectCollection, collection.receive_void());
+  if (FAILED(result)) return result;
+
+  const std::wstring module_path = GetModuleFilePath();
+  const std::wstring target = ResolveTaskTarget(module_path, TaskExecutable());
+  for (const ShortcutItem& item : items) {
+    ScopedComPtr<IShellLinkW> link;
+    result = CreateTaskLink(target, module_path, item, &link);
+    if (FAILED(result)) return result;
+    collection->AddObject(link.get());
+  }
+
+  ScopedComPtr<IObjectArray> tasks;
+  result = collection->QueryInterface(IID_IObjectArray, tasks.receive_void());
+  if (FAILED(result)) return result;
+  return list->AddUserTasks(tasks.get());
+}
+
+HRESULT Publish(const std::vector<ShortcutItem>& items) {
+  ScopedComPtr<ICustomDestinationList> list;
+  HRESULT result = CoCreateInstance(CLSID_DestinationList, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_ICustomDestinationList, list.receive_void());
+  if (FAILED(result)) return result;
+  // No application id: the list of this process's own application.
+  if (items.empty()) return list->DeleteList(nullptr);
+
+  // Every task is added whatever the slot count; removed destinations are
+  // of no interest to a list of user tasks only.
+  UINT slots = 0;
+  ScopedComPtr<IObjectArray> removed;
+  result = list->BeginList(&slots, IID_IObjectArray, removed.receive_void());
+  if (FAILED(result)) return result;
+
+  result = AddUserTasks(list.get(), items);
+  if (FAILED(result)) {
+    list->AbortList();  // the previous list stays published
+    return result;
+  }
+  return list->CommitList();
+}
+
+}  // namespace
+
+HRESULT BuildJumpList(const std::vector<ShortcutItem>& items) {
+  // Outlives every interface pointer of the publication. When the thread is
+  // already in another apartment, the publication goes on in that one.
+  ScopedComInitialization com(COINIT_APARTMENTTHREADED);
+  return Publish(items);
+}
+
+HRESULT CreateTaskLink(const std::wstring& target, const std::wstring& module_path,
+                       const ShortcutItem& item, ScopedComPtr<IShellLinkW>* link) {
+  ScopedComPtr<IShellLinkW> new_link;
+  HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                    new_link.receive_void());
+  if (FAILED(result)) return result;
+
+  // The shell reports nothing useful for these; a bad value shows in the
+  // jump list, not here.
+  new_link->SetPath(target.c_str());
+  new_link->SetArguments((kLaunchArgumentPrefix + item.id).c_str());
+  new_link->SetIconLocation(item.icon_path.empty() ? module_path.c_str() : item.icon_path.c_str(),
+                            item.icon_index);
+  new_link->SetDescription(item.subtitle.empty() ? item.title.c_str() : item.subtitle.c_str());
+
+  ScopedComPtr<IPropertyStore> store;
+  result = new_link->QueryInterface(IID_IPropertyStore, store.receive_void());
+  if (FAILED(result)) return result;
+  result = SetTitle(store.get(), item.title);
+  if (FAILED(result)) return result;
+  result = store->Commit();
+  if (FAILED(result)) return result;
+
+  *link = std::move(new_link);
+  return result;
+}
+
+}  // namespace taskdeck

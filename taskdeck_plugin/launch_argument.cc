@@ -1,0 +1,54 @@
+#include "launch_argument.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <win_resources/scoped_resources.h>
+
+#include <algorithm>
+#include <cwchar>
+
+#include "action_identifier.h"
+#include "text_conversion.h"
+
+namespace taskdeck {
+
+namespace {
+
+constexpr size_t kLaunchArgumentPrefixLength = std::size(kLaunchArgumentPrefix) - 1;
+
+}  // namespace
+
+std::string LaunchActionFromCommandLine(const wchar_t* command_line) {
+  int count = 0;
+  LPWSTR* arguments = CommandLineToArgvW(command_line, &count);
+  if (arguments == nullptr) return std::string();
+  win_resources::ScopedLocalMemory arguments_owner(arguments);
+
+  std::string action;
+  for (int index = 1; index < count; ++index) {
+    // A shorter argument stops at its terminator, which never matches.
+    if (std::wcsncmp(arguments[index], kLaunchArgumentPrefix, kLaunchArgumentPrefixLength) != 0) {
+      continue;
+    }
+    action = WideToUtf8(arguments[index] + kLaunchArgumentPrefixLength);
+    break;
+  }
+  return IsValidActionIdentifier(action) ? action : std::string();
+}
+
+std::string ReadLaunchAction() { return LaunchActionFromCommandLine(GetCommandLineW()); }
+
+std::wstring MakeLaunchArgument(const std::string& action) {
+  return kLaunchArgumentPrefix + Utf8ToWide(action);
+}
+
+uint64_t CopyLaunchArgument(const std::string& action, wchar_t* buffer, uint64_t buffer_length) {
+  if (action.empty()) return 0;
+  const std::wstring argument = MakeLaunchArgument(action);
+  if (buffer == nullptr || buffer_length < argument.size() + 1) return 0;
+  std::copy(argument.c_str(), argument.c_str() + argument.size() + 1, buffer);
+  return argument.size();
+}
+
+}  // namespace taskdeck

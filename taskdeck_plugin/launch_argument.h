@@ -1,0 +1,32 @@
+// The launch argument "--taskdeck=<action>" that a jump-list task puts on
+// the command line of the executable it starts.
+#ifndef TASKDECK_PLUGIN_LAUNCH_ARGUMENT_H_
+#define TASKDECK_PLUGIN_LAUNCH_ARGUMENT_H_
+
+#include <cstdint>
+#include <string>
+
+namespace taskdeck {
+
+constexpr wchar_t kLaunchArgumentPrefix[] = L"--taskdeck=";
+
+// The action of a command line (the program path is never examined): the
+// rest of the first argument that begins with the prefix, case-sensitively,
+// if that is a valid identifier; otherwise empty. Later arguments do not
+// count even when the first match is invalid.
+std::string LaunchActionFromCommandLine(const wchar_t* command_line);
+
+// The action of this process's own command line, or empty.
+std::string ReadLaunchAction();
+
+// The prefix followed by the action, in UTF-16.
+std::wstring MakeLaunchArgument(const std::string& action);
+
+// Copies the launch argument for action with its terminator into buffer and
+// returns its length; 0 and the buffer untouched when action is empty, the
+// buffer is null or it holds fewer than length + 1 characters.
+uint64_t CopyLaunchArgument(const std::string& action, wchar_t* buffer, uint64_t buffer_length);
+
+}  // namespace taskdeck
+
+#endif  // TASKDECK_PLUGIN_LAUNCH_ARGUMENT_H_

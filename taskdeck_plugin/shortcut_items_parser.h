@@ -1,0 +1,23 @@
+// Turns the argument of "setItems" into the tasks to publish.
+#ifndef TASKDECK_PLUGIN_SHORTCUT_ITEMS_PARSER_H_
+#define TASKDECK_PLUGIN_SHORTCUT_ITEMS_PARSER_H_
+
+#include <flutter/encodable_value.h>
+
+#include <optional>
+#include <vector>
+
+#include "shortcut_item.h"
+
+namespace taskdeck {
+
+// Null or absent: no tasks. Otherwise a list of maps, each with a valid
+// "id"; "title", "subtitle" and "icon" ("windowsPath", "windowsIndex") of
+// another type count as missing. Nothing when the list or any element is
+// malformed.
+std::optional<std::vector<ShortcutItem>> ParseShortcutItems(
+    const flutter::EncodableValue* argument);
+
+}  // namespace taskdeck
+
+#endif  // TASKDECK_PLUGIN_SHORTCUT_ITEMS_PARSER_H_

@@ -1,0 +1,21 @@
+// Which executable a jump-list task starts.
+#ifndef TASKDECK_PLUGIN_TASK_TARGET_H_
+#define TASKDECK_PLUGIN_TASK_TARGET_H_
+
+#include <string>
+
+namespace taskdeck {
+
+// The full path of this process's executable, however long; empty when it
+// cannot be read.
+std::wstring GetModuleFilePath();
+
+// The module path when task_executable is empty; a relative task_executable
+// appended to the module path's folder (with its backslash, not normalised);
+// an absolute one unchanged.
+std::wstring ResolveTaskTarget(const std::wstring& module_path,
+                               const std::wstring& task_executable);
+
+}  // namespace taskdeck
+
+#endif  // TASKDECK_PLUGIN_TASK_TARGET_H_

@@ -1,0 +1,62 @@
+// The jump-list plug-in: the channel "taskdeck", the launch action of its
+// own process and the tasks that other processes forward to the main window.
+#ifndef TASKDECK_PLUGIN_TASKDECK_PLUGIN_H_
+#define TASKDECK_PLUGIN_TASKDECK_PLUGIN_H_
+
+#include <windows.h>
+
+#include <flutter/encodable_value.h>
+#include <flutter/method_call.h>
+#include <flutter/method_channel.h>
+#include <flutter/method_result.h>
+#include <flutter/plugin_registrar_windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace taskdeck {
+
+class TaskdeckPlugin : public flutter::Plugin {
+ public:
+  using Channel = flutter::MethodChannel<flutter::EncodableValue>;
+
+  static void RegisterWithRegistrar(flutter::PluginRegistrarWindows* registrar);
+
+  // registrar owns this object and outlives it.
+  TaskdeckPlugin(flutter::PluginRegistrarWindows* registrar, std::unique_ptr<Channel> channel);
+  ~TaskdeckPlugin() override;
+
+  TaskdeckPlugin(const TaskdeckPlugin&) = delete;
+  TaskdeckPlugin& operator=(const TaskdeckPlugin&) = delete;
+
+  // Answers the call exactly once.
+  void OnMethodCall(const flutter::MethodCall<flutter::EncodableValue>& method_call,
+                    std::unique_ptr<flutter::MethodResult<flutter::EncodableValue>> result);
+
+  // The top-level window's messages; handles only the forwarding message.
+  std::optional<LRESULT> OnWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+ private:
+  void SetItems(const flutter::EncodableValue* argument,
+                flutter::MethodResult<flutter::EncodableValue>& result);
+  void Ready(flutter::MethodResult<flutter::EncodableValue>& result);
+
+  // Lets processes of lower integrity deliver the forwarding message.
+  void AllowCopyDataMessages();
+
+  // Sends "action" once the interface is ready, else queues the identifier.
+  void DeliverAction(const std::string& action);
+
+  flutter::PluginRegistrarWindows* registrar_;
+  std::unique_ptr<Channel> channel_;
+  int32_t window_proc_id_ = -1;
+  std::vector<std::string> pending_actions_;
+  bool ready_ = false;
+};
+
+}  // namespace taskdeck
+
+#endif  // TASKDECK_PLUGIN_TASKDECK_PLUGIN_H_
