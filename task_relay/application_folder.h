@@ -1,0 +1,20 @@
+// Where the relay finds the client: the folder above its own.
+#ifndef TASK_RELAY_APPLICATION_FOLDER_H_
+#define TASK_RELAY_APPLICATION_FOLDER_H_
+
+#include <string>
+
+namespace task_relay {
+
+constexpr wchar_t kClientExecutableName[] = L"Mirovel.V2.exe";
+constexpr wchar_t kClientWindowClass[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
+constexpr wchar_t kClientWindowTitle[] = L"Mirovel VPN2";
+
+// The relay's path without its file name and without its folder's name, so
+// with a trailing backslash: "C:\App\tools\task_relay.exe" gives "C:\App\".
+// Empty when no folder is left above the relay's.
+std::wstring ApplicationFolder(const std::wstring& relay_path);
+
+}  // namespace task_relay
+
+#endif  // TASK_RELAY_APPLICATION_FOLDER_H_

@@ -1,0 +1,52 @@
+// The task relay: started by a jump-list task, it hands the task to the
+// running client or starts the client with it. It has no window.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "application_folder.h"
+#include "taskdeck_binding.h"
+
+namespace {
+
+constexpr int kExitDone = 0;
+// The relay's own path is unreadable or may have been cut, or the plug-in
+// library cannot be bound: nothing was forwarded or started.
+constexpr int kExitFailed = 1;
+
+constexpr DWORD kRelayPathCapacity = MAX_PATH;
+constexpr uint64_t kLaunchArgumentCapacity = 256;
+
+int RunRelay() {
+  wchar_t relay_path[kRelayPathCapacity];
+  const DWORD length = GetModuleFileNameW(nullptr, relay_path, kRelayPathCapacity);
+  if (length == 0 || length == kRelayPathCapacity) return kExitFailed;
+
+  const std::wstring application_folder =
+      task_relay::ApplicationFolder(std::wstring(relay_path, length));
+  // The plug-in library is looked up from here on, in the application folder.
+  SetDllDirectoryW(application_folder.c_str());
+  const std::wstring client_path = application_folder + task_relay::kClientExecutableName;
+
+  task_relay::TaskdeckBinding taskdeck;
+  auto forward = taskdeck.ForwardToRunningInstanceOf();
+  if (forward == nullptr) return kExitFailed;
+  if (forward(task_relay::kClientWindowClass, task_relay::kClientWindowTitle,
+              client_path.c_str())) {
+    return kExitDone;
+  }
+
+  auto get_launch_argument = taskdeck.GetLaunchArgument();
+  if (get_launch_argument == nullptr) return kExitFailed;
+  wchar_t launch_argument[kLaunchArgumentCapacity];
+  const bool has_argument = get_launch_argument(launch_argument, kLaunchArgumentCapacity) != 0;
+  // A client that cannot be started leaves nothing more to do.
+  ShellExecuteW(nullptr, nullptr, client_path.c_str(), has_argument ? launch_argument : nullptr,
+                application_folder.c_str(), SW_SHOWNORMAL);
+  return kExitDone;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return RunRelay(); }
