@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <fwpmu.h>
+
 #include <utility>
 
 namespace win_resources {
@@ -76,12 +78,31 @@ struct LocalMemoryTraits {
   static void Close(HLOCAL memory) { LocalFree(memory); }
 };
 
+// A filtering-engine session from FwpmEngineOpen0.
+struct WfpEngineTraits {
+  static HANDLE Invalid() { return nullptr; }
+  static void Close(HANDLE engine) { FwpmEngineClose0(engine); }
+};
+// A block that the filtering engine handed out (FwpmFilterEnum0 pages,
+// FwpmGetAppIdFromFileName0 identifiers); T is the pointee type.
+template <typename T>
+struct WfpMemoryTraits {
+  static T* Invalid() { return nullptr; }
+  static void Close(T* memory) {
+    void* block = memory;
+    FwpmFreeMemory0(&block);
+  }
+};
+
 using ScopedHandle = ScopedResource<KernelHandleTraits>;
 using ScopedFileHandle = ScopedResource<FileHandleTraits>;
 using ScopedRegKey = ScopedResource<RegistryKeyTraits>;
 using ScopedIcon = ScopedResource<IconTraits>;
 using ScopedLibrary = ScopedResource<LibraryTraits>;
 using ScopedLocalMemory = ScopedResource<LocalMemoryTraits>;
+using ScopedWfpEngine = ScopedResource<WfpEngineTraits>;
+template <typename T>
+using ScopedWfpMemory = ScopedResource<WfpMemoryTraits<T>>;
 
 // Owns one reference to a COM interface.
 template <typename Interface>

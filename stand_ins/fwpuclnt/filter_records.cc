@@ -1,0 +1,329 @@
+#include "filter_records.h"
+
+#include <win_constants/sdk_constants.h>
+
+#include <cstring>
+#include <iterator>
+
+namespace wfp_stand_in {
+
+namespace {
+
+struct NamedGuid {
+  const GUID* guid;
+  const char* name;
+};
+
+// The layers and sublayers this engine models.
+const NamedGuid kLayers[] = {
+    {&FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4, "ALE_FLOW_ESTABLISHED_V4"},
+};
+const NamedGuid kSublayers[] = {
+    {&FWPM_SUBLAYER_UNIVERSAL, "UNIVERSAL"},
+};
+
+// The fields of the IPv4 flow-established layer and the value types each
+// accepts with FWP_MATCH_EQUAL.
+struct FieldRule {
+  const GUID* field;
+  const char* name;
+  FWP_DATA_TYPE type;
+  FWP_DATA_TYPE other_type;  // FWP_EMPTY: none
+};
+const FieldRule kFields[] = {
+    {&FWPM_CONDITION_ALE_APP_ID, "ALE_APP_ID", FWP_BYTE_BLOB_TYPE, FWP_EMPTY},
+    {&FWPM_CONDITION_IP_LOCAL_ADDRESS, "IP_LOCAL_ADDRESS", FWP_UINT32, FWP_V4_ADDR_MASK},
+    {&FWPM_CONDITION_IP_REMOTE_ADDRESS, "IP_REMOTE_ADDRESS", FWP_UINT32, FWP_V4_ADDR_MASK},
+    {&FWPM_CONDITION_IP_LOCAL_INTERFACE, "IP_LOCAL_INTERFACE", FWP_UINT64, FWP_EMPTY},
+    {&FWPM_CONDITION_IP_REMOTE_PORT, "IP_REMOTE_PORT", FWP_UINT16, FWP_EMPTY},
+    {&FWPM_CONDITION_IP_PROTOCOL, "IP_PROTOCOL", FWP_UINT8, FWP_EMPTY},
+};
+
+constexpr UINT32 kKnownFilterFlags = FWPM_FILTER_FLAG_PERSISTENT | FWPM_FILTER_FLAG_BOOTTIME;
+
+const char* FindName(const NamedGuid* table, size_t count, const GUID& guid) {
+  for (size_t i = 0; i < count; ++i) {
+    if (*table[i].guid == guid) return table[i].name;
+  }
+  return nullptr;
+}
+
+const FieldRule* FindField(const GUID& field) {
+  for (const FieldRule& rule : kFields) {
+    if (*rule.field == field) return &rule;
+  }
+  return nullptr;
+}
+
+bool IsContiguousMask(uint32_t mask) {
+  uint32_t inverted = ~mask;
+  return (inverted & (inverted + 1)) == 0;
+}
+
+DWORD CheckCondition(const FWPM_FILTER_CONDITION0& condition) {
+  const FieldRule* rule = FindField(condition.fieldKey);
+  if (rule == nullptr) return static_cast<DWORD>(FWP_E_CONDITION_NOT_FOUND);
+  if (condition.matchType != FWP_MATCH_EQUAL) return static_cast<DWORD>(FWP_E_MATCH_TYPE_MISMATCH);
+  const FWP_CONDITION_VALUE0& value = condition.conditionValue;
+  if (value.type != rule->type &&
+      (rule->other_type == FWP_EMPTY || value.type != rule->other_type)) {
+    return static_cast<DWORD>(FWP_E_TYPE_MISMATCH);
+  }
+  switch (value.type) {
+    case FWP_BYTE_BLOB_TYPE:
+      if (value.byteBlob == nullptr) return static_cast<DWORD>(FWP_E_NULL_POINTER);
+      if (value.byteBlob->size != 0 && value.byteBlob->data == nullptr) {
+        return static_cast<DWORD>(FWP_E_NULL_POINTER);
+      }
+      if (value.byteBlob->size == 0) return static_cast<DWORD>(FWP_E_ZERO_LENGTH_ARRAY);
+      break;
+    case FWP_UINT64:
+      if (value.uint64 == nullptr) return static_cast<DWORD>(FWP_E_NULL_POINTER);
+      break;
+    case FWP_V4_ADDR_MASK:
+      if (value.v4AddrMask == nullptr) return static_cast<DWORD>(FWP_E_NULL_POINTER);
+      if (!IsContiguousMask(value.v4AddrMask->mask)) {
+        return static_cast<DWORD>(FWP_E_INVALID_NET_MASK);
+      }
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+// Bump allocation inside one block; with a null base it only measures.
+class Arena {
+ public:
+  explicit Arena(uint8_t* base) : base_(base) {}
+  void* Take(size_t bytes) {
+    used_ = (used_ + 15) & ~size_t{15};
+    void* place = base_ == nullptr ? nullptr : base_ + used_;
+    used_ += bytes;
+    return place;
+  }
+  size_t used() const { return used_; }
+
+ private:
+  uint8_t* base_;
+  size_t used_ = 0;
+};
+
+// Lays out one page in arena; pointers are written only when it has a base.
+FWPM_FILTER0** LayOut(const StoredFilter* const* filters, size_t count, Arena& arena) {
+  auto** array = static_cast<FWPM_FILTER0**>(arena.Take(sizeof(FWPM_FILTER0*) * count));
+  for (size_t i = 0; i < count; ++i) {
+    const StoredFilter& stored = *filters[i];
+    auto* filter = static_cast<FWPM_FILTER0*>(arena.Take(sizeof(FWPM_FILTER0)));
+    auto* name = static_cast<wchar_t*>(arena.Take((stored.name_length + 1) * sizeof(wchar_t)));
+    auto* weight = static_cast<UINT64*>(arena.Take(sizeof(UINT64)));
+    auto* conditions = static_cast<FWPM_FILTER_CONDITION0*>(
+        arena.Take(sizeof(FWPM_FILTER_CONDITION0) * stored.num_conditions));
+    if (filter != nullptr) {
+      array[i] = filter;
+      std::memset(filter, 0, sizeof(*filter));
+      std::memcpy(name, stored.pool + stored.name_offset, stored.name_length * sizeof(wchar_t));
+      name[stored.name_length] = L'\0';
+      filter->filterKey = stored.key;
+      filter->displayData.name = name;
+      filter->flags = stored.flags;
+      filter->layerKey = stored.layer;
+      filter->subLayerKey = stored.sublayer;
+      *weight = stored.weight;
+      filter->weight.type = static_cast<FWP_DATA_TYPE>(stored.weight_type);
+      if (stored.weight_type == FWP_UINT64) filter->weight.uint64 = weight;
+      if (stored.weight_type == FWP_UINT8) filter->weight.uint8 = static_cast<UINT8>(stored.weight);
+      filter->numFilterConditions = stored.num_conditions;
+      filter->filterCondition = stored.num_conditions == 0 ? nullptr : conditions;
+      filter->action.type = stored.action;
+      filter->filterId = stored.id;
+      filter->effectiveWeight.type = FWP_UINT64;
+      filter->effectiveWeight.uint64 = weight;
+    }
+    for (uint32_t c = 0; c < stored.num_conditions; ++c) {
+      const StoredCondition& from = stored.conditions[c];
+      void* extra = nullptr;
+      if (from.type == FWP_UINT64) extra = arena.Take(sizeof(UINT64));
+      if (from.type == FWP_V4_ADDR_MASK) extra = arena.Take(sizeof(FWP_V4_ADDR_AND_MASK));
+      if (from.type == FWP_BYTE_BLOB_TYPE)
+        extra = arena.Take(sizeof(FWP_BYTE_BLOB) + from.blob_size);
+      if (filter == nullptr) continue;
+      FWPM_FILTER_CONDITION0& to = conditions[c];
+      std::memset(&to, 0, sizeof(to));
+      to.fieldKey = from.field;
+      to.matchType = static_cast<FWP_MATCH_TYPE>(from.match_type);
+      to.conditionValue.type = static_cast<FWP_DATA_TYPE>(from.type);
+      switch (from.type) {
+        case FWP_UINT8:
+          to.conditionValue.uint8 = static_cast<UINT8>(from.scalar);
+          break;
+        case FWP_UINT16:
+          to.conditionValue.uint16 = static_cast<UINT16>(from.scalar);
+          break;
+        case FWP_UINT32:
+          to.conditionValue.uint32 = static_cast<UINT32>(from.scalar);
+          break;
+        case FWP_UINT64:
+          *static_cast<UINT64*>(extra) = from.scalar;
+          to.conditionValue.uint64 = static_cast<UINT64*>(extra);
+          break;
+        case FWP_V4_ADDR_MASK: {
+          auto* mask = static_cast<FWP_V4_ADDR_AND_MASK*>(extra);
+          mask->addr = from.address;
+          mask->mask = from.mask;
+          to.conditionValue.v4AddrMask = mask;
+          break;
+        }
+        case FWP_BYTE_BLOB_TYPE: {
+          auto* blob = static_cast<FWP_BYTE_BLOB*>(extra);
+          blob->size = from.blob_size;
+          blob->data = reinterpret_cast<UINT8*>(blob + 1);
+          std::memcpy(blob->data, stored.pool + from.blob_offset, from.blob_size);
+          to.conditionValue.byteBlob = blob;
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+  return array;
+}
+
+}  // namespace
+
+DWORD CheckFilter(const FWPM_FILTER0& filter) {
+  if (filter.displayData.name == nullptr) return static_cast<DWORD>(FWP_E_NULL_DISPLAY_NAME);
+  if ((filter.flags & ~kKnownFilterFlags) != 0) return static_cast<DWORD>(FWP_E_INVALID_FLAGS);
+  if (FindName(kLayers, std::size(kLayers), filter.layerKey) == nullptr) {
+    return static_cast<DWORD>(FWP_E_LAYER_NOT_FOUND);
+  }
+  // A zero sublayer key means the default one, the universal sublayer.
+  if (filter.subLayerKey != GUID{} &&
+      FindName(kSublayers, std::size(kSublayers), filter.subLayerKey) == nullptr) {
+    return static_cast<DWORD>(FWP_E_SUBLAYER_NOT_FOUND);
+  }
+  switch (filter.weight.type) {
+    case FWP_EMPTY:
+      break;
+    case FWP_UINT8:
+      if (filter.weight.uint8 > 15) return static_cast<DWORD>(FWP_E_INVALID_WEIGHT);
+      break;
+    case FWP_UINT64:
+      if (filter.weight.uint64 == nullptr) return static_cast<DWORD>(FWP_E_NULL_POINTER);
+      break;
+    default:
+      return static_cast<DWORD>(FWP_E_INVALID_WEIGHT);
+  }
+  if (filter.action.type != FWP_ACTION_BLOCK && filter.action.type != FWP_ACTION_PERMIT) {
+    return static_cast<DWORD>(FWP_E_INVALID_ACTION_TYPE);
+  }
+  if (filter.numFilterConditions > 0 && filter.filterCondition == nullptr) {
+    return static_cast<DWORD>(FWP_E_NULL_POINTER);
+  }
+  if (filter.numFilterConditions > kMaxConditions) return static_cast<DWORD>(FWP_E_OUT_OF_BOUNDS);
+  for (UINT32 i = 0; i < filter.numFilterConditions; ++i) {
+    DWORD status = CheckCondition(filter.filterCondition[i]);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+DWORD StoreFilter(const FWPM_FILTER0& filter, uint64_t id, const GUID& key, StoredFilter& slot) {
+  std::memset(&slot, 0, sizeof(slot));
+  auto put = [&slot](const void* bytes, size_t size, uint32_t& offset) {
+    size_t start = (slot.pool_used + 1) & ~size_t{1};
+    if (start + size > kPoolBytes) return false;
+    std::memcpy(slot.pool + start, bytes, size);
+    offset = static_cast<uint32_t>(start);
+    slot.pool_used = static_cast<uint32_t>(start + size);
+    return true;
+  };
+  size_t name_length = wcslen(filter.displayData.name);
+  if (!put(filter.displayData.name, name_length * sizeof(wchar_t), slot.name_offset)) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  slot.name_length = static_cast<uint32_t>(name_length);
+  slot.key = key;
+  slot.layer = filter.layerKey;
+  slot.sublayer = filter.subLayerKey == GUID{} ? FWPM_SUBLAYER_UNIVERSAL : filter.subLayerKey;
+  slot.flags = filter.flags;
+  slot.action = filter.action.type;
+  slot.weight_type = filter.weight.type;
+  switch (filter.weight.type) {
+    case FWP_UINT64:
+      slot.weight = *filter.weight.uint64;
+      slot.effective_weight = slot.weight;
+      break;
+    case FWP_UINT8:
+      // The high four bits of the effective weight; the engine fills the rest.
+      slot.weight = filter.weight.uint8;
+      slot.effective_weight = uint64_t{filter.weight.uint8} << 60;
+      break;
+    default:
+      slot.weight = 0;
+      slot.effective_weight = 0;
+      break;
+  }
+  slot.num_conditions = filter.numFilterConditions;
+  for (UINT32 i = 0; i < filter.numFilterConditions; ++i) {
+    const FWPM_FILTER_CONDITION0& from = filter.filterCondition[i];
+    StoredCondition& to = slot.conditions[i];
+    to.field = from.fieldKey;
+    to.match_type = from.matchType;
+    to.type = from.conditionValue.type;
+    switch (from.conditionValue.type) {
+      case FWP_UINT8:
+        to.scalar = from.conditionValue.uint8;
+        break;
+      case FWP_UINT16:
+        to.scalar = from.conditionValue.uint16;
+        break;
+      case FWP_UINT32:
+        to.scalar = from.conditionValue.uint32;
+        break;
+      case FWP_UINT64:
+        to.scalar = *from.conditionValue.uint64;
+        break;
+      case FWP_V4_ADDR_MASK:
+        to.address = from.conditionValue.v4AddrMask->addr;
+        to.mask = from.conditionValue.v4AddrMask->mask;
+        break;
+      case FWP_BYTE_BLOB_TYPE:
+        if (!put(from.conditionValue.byteBlob->data, from.conditionValue.byteBlob->size,
+                 to.blob_offset)) {
+          return ERROR_NOT_ENOUGH_MEMORY;
+        }
+        to.blob_size = from.conditionValue.byteBlob->size;
+        break;
+      default:
+        break;
+    }
+  }
+  slot.id = id;
+  return 0;
+}
+
+size_t PageSize(const StoredFilter* const* filters, size_t count) {
+  Arena arena(nullptr);
+  LayOut(filters, count, arena);
+  return arena.used();
+}
+
+FWPM_FILTER0** WritePage(const StoredFilter* const* filters, size_t count, uint8_t* block) {
+  Arena arena(block);
+  return LayOut(filters, count, arena);
+}
+
+const char* LayerName(const GUID& layer) { return FindName(kLayers, std::size(kLayers), layer); }
+
+const char* SublayerName(const GUID& sublayer) {
+  return FindName(kSublayers, std::size(kSublayers), sublayer);
+}
+
+const char* FieldName(const GUID& field) {
+  const FieldRule* rule = FindField(field);
+  return rule == nullptr ? nullptr : rule->name;
+}
+
+}  // namespace wfp_stand_in

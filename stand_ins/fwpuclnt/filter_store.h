@@ -1,0 +1,98 @@
+// The engine's state: one file in the Wine prefix, mapped by every process
+// that loads the stand-in and guarded by a named mutex, so that filters are
+// shared by all clients and outlive them as the real engine's do.
+#ifndef STAND_INS_FWPUCLNT_FILTER_STORE_H_
+#define STAND_INS_FWPUCLNT_FILTER_STORE_H_
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "include/wfp_stand_in.h"
+
+namespace wfp_stand_in {
+
+constexpr size_t kMaxFilters = 4096;
+constexpr size_t kMaxConditions = 8;
+// Display name and byte blobs of one filter.
+constexpr size_t kPoolBytes = 2048;
+
+struct StoredCondition {
+  GUID field;
+  uint32_t match_type;
+  uint32_t type;     // FWP_DATA_TYPE
+  uint64_t scalar;   // FWP_UINT8 .. FWP_UINT64
+  uint32_t address;  // FWP_V4_ADDR_MASK
+  uint32_t mask;
+  uint32_t blob_offset;  // FWP_BYTE_BLOB_TYPE, in the pool
+  uint32_t blob_size;
+};
+
+struct StoredFilter {
+  uint64_t id;  // 0: a free slot
+  GUID key;
+  GUID layer;
+  GUID sublayer;
+  uint32_t flags;
+  uint32_t action;
+  uint32_t weight_type;  // as submitted: FWP_EMPTY, FWP_UINT8 or FWP_UINT64
+  uint64_t weight;       // as submitted
+  uint64_t effective_weight;
+  uint32_t name_offset;  // UTF-16 units in the pool, no terminator
+  uint32_t name_length;
+  uint32_t num_conditions;
+  StoredCondition conditions[kMaxConditions];
+  uint32_t pool_used;
+  uint8_t pool[kPoolBytes];
+};
+
+struct FaultRule {
+  uint32_t nth;  // 0: none
+  uint32_t seen;
+  DWORD code;
+};
+
+struct StoreData {
+  uint32_t magic;
+  uint32_t version;
+  uint64_t generation;  // bumped by every restart
+  uint64_t next_id;
+  uint64_t slots_used;  // slots [0, slots_used) may hold filters
+  int64_t filter_count;
+  int64_t open_engines;
+  int64_t open_enums;
+  int64_t open_blocks;
+  int64_t invalid_frees;
+  uint64_t calls[kWfpFunctionCount];
+  FaultRule faults[kWfpFunctionCount];
+  StoredFilter filters[kMaxFilters];
+};
+
+// Holds the store's mutex for its lifetime and gives the mapped data; data()
+// is null when the store could not be opened.
+class StoreLock {
+ public:
+  StoreLock();
+  ~StoreLock();
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+
+  StoreData* data() const { return data_; }
+
+ private:
+  HANDLE mutex_ = nullptr;
+  StoreData* data_ = nullptr;
+};
+
+// Clears the filters (keeping persistent ones), the accounting, the counts and
+// the faults, and starts a new generation. Caller holds the lock.
+void RestartEngine(StoreData& store);
+
+// Counts a call of function and tells whether an injected fault makes it fail
+// (code is then set). Caller holds the lock.
+bool CountCallAndCheckFault(StoreData& store, WfpStandInFunction function, DWORD& code);
+
+}  // namespace wfp_stand_in
+
+#endif  // STAND_INS_FWPUCLNT_FILTER_STORE_H_

@@ -1,0 +1,116 @@
+#include "filter_json.h"
+
+#include <win_constants/sdk_constants.h>
+
+#include <cstdio>
+
+namespace wfp_filters {
+
+namespace {
+
+struct NamedGuid {
+  const GUID* guid;
+  const char* name;
+};
+
+const NamedGuid kNames[] = {
+    {&FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4, "ALE_FLOW_ESTABLISHED_V4"},
+    {&FWPM_SUBLAYER_UNIVERSAL, "UNIVERSAL"},
+    {&FWPM_CONDITION_ALE_APP_ID, "ALE_APP_ID"},
+    {&FWPM_CONDITION_IP_LOCAL_ADDRESS, "IP_LOCAL_ADDRESS"},
+    {&FWPM_CONDITION_IP_REMOTE_ADDRESS, "IP_REMOTE_ADDRESS"},
+    {&FWPM_CONDITION_IP_LOCAL_INTERFACE, "IP_LOCAL_INTERFACE"},
+    {&FWPM_CONDITION_IP_REMOTE_PORT, "IP_REMOTE_PORT"},
+    {&FWPM_CONDITION_IP_PROTOCOL, "IP_PROTOCOL"},
+};
+
+std::string GuidName(const GUID& guid) {
+  for (const NamedGuid& named : kNames) {
+    if (*named.guid == guid) return named.name;
+  }
+  char text[40];
+  std::snprintf(text, sizeof(text), "{%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}",
+                static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
+                guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                guid.Data4[6], guid.Data4[7]);
+  return text;
+}
+
+int PrefixLength(uint32_t mask) {
+  int bits = 0;
+  while (bits < 32 && (mask & (0x80000000u >> bits)) != 0) ++bits;
+  return bits;
+}
+
+nlohmann::json ValueToJson(const FWP_CONDITION_VALUE0& value) {
+  switch (value.type) {
+    case FWP_UINT8:
+      return value.uint8;
+    case FWP_UINT16:
+      return value.uint16;
+    case FWP_UINT32:
+      return value.uint32;
+    case FWP_UINT64:
+      return value.uint64 == nullptr ? nlohmann::json() : nlohmann::json(*value.uint64);
+    case FWP_V4_ADDR_MASK:
+      return FormatIpv4(value.v4AddrMask->addr) + "/" +
+             std::to_string(PrefixLength(value.v4AddrMask->mask));
+    case FWP_BYTE_BLOB_TYPE: {
+      // Application identifiers are NUL-terminated UTF-16 text.
+      const auto* text = reinterpret_cast<const wchar_t*>(value.byteBlob->data);
+      size_t units = value.byteBlob->size / sizeof(wchar_t);
+      while (units > 0 && text[units - 1] == L'\0') --units;
+      return WideToUtf8(std::wstring(text, units));
+    }
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string WideToUtf8(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                 nullptr, nullptr);
+  std::string utf8(size > 0 ? size : 0, '\0');
+  if (size > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
+                        nullptr, nullptr);
+  }
+  return utf8;
+}
+
+std::string FormatIpv4(uint32_t address) {
+  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
+         std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
+}
+
+nlohmann::json FilterToJson(const FWPM_FILTER0& filter) {
+  nlohmann::json conditions = nlohmann::json::array();
+  for (UINT32 i = 0; i < filter.numFilterConditions; ++i) {
+    const FWPM_FILTER_CONDITION0& condition = filter.filterCondition[i];
+    conditions.push_back({{"field", GuidName(condition.fieldKey)},
+                          {"value", ValueToJson(condition.conditionValue)}});
+  }
+  nlohmann::json weight;
+  if (filter.weight.type == FWP_UINT64 && filter.weight.uint64 != nullptr) {
+    weight = *filter.weight.uint64;
+  } else if (filter.weight.type == FWP_UINT8) {
+    weight = filter.weight.uint8;
+  }
+  const char* action = filter.action.type == FWP_ACTION_PERMIT  ? "permit"
+                       : filter.action.type == FWP_ACTION_BLOCK ? "block"
+                                                                : "other";
+  return {{"id", filter.filterId},
+          {"name", filter.displayData.name == nullptr
+                       ? nlohmann::json()
+                       : nlohmann::json(WideToUtf8(filter.displayData.name))},
+          {"layer", GuidName(filter.layerKey)},
+          {"sublayer", GuidName(filter.subLayerKey)},
+          {"weight", weight},
+          {"action", action},
+          {"conditions", conditions}};
+}
+
+}  // namespace wfp_filters

@@ -1,0 +1,162 @@
+// wfp_filters.exe: the stand-in filtering engine from the command line.
+//
+//   wfp_filters list     one JSON object per filter on standard output
+//   wfp_filters clear    an engine restart: every non-persistent filter goes
+//   wfp_filters eval --app PATH --protocol tcp|udp|icmp|N --remote A.B.C.D[:PORT]
+//                    [--local A.B.C.D] [--interface LUID|ADAPTER-NAME]
+//                        permit or block for that flow, as one JSON object
+//
+// Errors go to standard error; the exit code is 0 on success, 2 otherwise.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <iphlpapi.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <fwpmu.h>
+#include <win_constants/sdk_constants.h>
+#include <win_resources/scoped_resources.h>
+#include <wfp_stand_in.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "filter_json.h"
+
+namespace {
+
+using win_resources::ScopedWfpEngine;
+using win_resources::ScopedWfpMemory;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "wfp_filters: %s\n", message.c_str());
+  return 2;
+}
+
+void PrintLine(const nlohmann::json& value) {
+  std::string line = value.dump() + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+int List() {
+  ScopedWfpEngine engine;
+  DWORD status = FwpmEngineOpen0(nullptr, kRpcAuthnWinNt, nullptr, nullptr, engine.receive());
+  if (status != 0) return Fail("cannot open the engine: " + std::to_string(status));
+  HANDLE enumeration = nullptr;
+  status = FwpmFilterCreateEnumHandle0(engine.get(), nullptr, &enumeration);
+  if (status != 0) return Fail("cannot enumerate: " + std::to_string(status));
+  for (;;) {
+    ScopedWfpMemory<FWPM_FILTER0*> page;
+    UINT32 count = 0;
+    status = FwpmFilterEnum0(engine.get(), enumeration, 100, page.receive(), &count);
+    if (status != 0) break;
+    for (UINT32 i = 0; i < count; ++i) PrintLine(wfp_filters::FilterToJson(*page.get()[i]));
+    if (count < 100) break;
+  }
+  FwpmFilterDestroyEnumHandle0(engine.get(), enumeration);
+  return status == 0 ? 0 : Fail("enumeration failed: " + std::to_string(status));
+}
+
+bool ParseAddress(const std::wstring& text, uint32_t& address) {
+  IN_ADDR parsed{};
+  if (InetPtonW(AF_INET, text.c_str(), &parsed) != 1) return false;
+  address = ntohl(parsed.S_un.S_addr);
+  return true;
+}
+
+// The LUID of the adapter with this friendly name, or 0.
+uint64_t AdapterLuid(const std::wstring& name) {
+  ULONG size = 0;
+  if (GetAdaptersAddresses(AF_UNSPEC, 0, nullptr, nullptr, &size) != ERROR_BUFFER_OVERFLOW) {
+    return 0;
+  }
+  std::vector<unsigned char> buffer(size);
+  auto* adapters = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
+  if (GetAdaptersAddresses(AF_UNSPEC, 0, nullptr, adapters, &size) != 0) return 0;
+  for (auto* adapter = adapters; adapter != nullptr; adapter = adapter->Next) {
+    if (adapter->FriendlyName != nullptr && name == adapter->FriendlyName) {
+      return adapter->Luid.Value;
+    }
+  }
+  return 0;
+}
+
+int Evaluate(int argc, wchar_t** argv) {
+  std::wstring app;
+  WfpStandInFlow flow{};
+  bool have_protocol = false;
+  bool have_remote = false;
+  for (int i = 2; i < argc; i += 2) {
+    std::wstring option = argv[i];
+    if (i + 1 >= argc) return Fail("missing value after an option");
+    std::wstring value = argv[i + 1];
+    if (option == L"--app") {
+      app = value;
+    } else if (option == L"--protocol") {
+      have_protocol = true;
+      if (value == L"tcp") {
+        flow.protocol = 6;
+      } else if (value == L"udp") {
+        flow.protocol = 17;
+      } else if (value == L"icmp") {
+        flow.protocol = 1;
+      } else {
+        wchar_t* end = nullptr;
+        unsigned long number = std::wcstoul(value.c_str(), &end, 10);
+        if (value.empty() || *end != L'\0' || number > 255) return Fail("bad protocol");
+        flow.protocol = static_cast<uint8_t>(number);
+      }
+    } else if (option == L"--remote") {
+      have_remote = true;
+      size_t colon = value.find(L':');
+      if (colon != std::wstring::npos) {
+        wchar_t* end = nullptr;
+        unsigned long port = std::wcstoul(value.c_str() + colon + 1, &end, 10);
+        if (colon + 1 == value.size() || *end != L'\0' || port > 65535) return Fail("bad port");
+        flow.remote_port = static_cast<uint16_t>(port);
+        value.resize(colon);
+      }
+      if (!ParseAddress(value, flow.remote_address)) return Fail("bad remote address");
+    } else if (option == L"--local") {
+      if (!ParseAddress(value, flow.local_address)) return Fail("bad local address");
+    } else if (option == L"--interface") {
+      wchar_t* end = nullptr;
+      uint64_t luid = std::wcstoull(value.c_str(), &end, 10);
+      if (value.empty() || *end != L'\0') luid = AdapterLuid(value);
+      if (luid == 0) return Fail("no such interface");
+      flow.local_interface = luid;
+    } else {
+      return Fail("unknown option");
+    }
+  }
+  if (!have_protocol || !have_remote) return Fail("eval needs --protocol and --remote");
+  flow.app_path = app.empty() ? nullptr : app.c_str();
+  WfpStandInVerdict verdict{};
+  DWORD status = WfpStandInEvaluateFlow(&flow, &verdict);
+  if (status != 0) return Fail("evaluation failed: " + std::to_string(status));
+  PrintLine({{"verdict", verdict.permitted ? "permit" : "block"},
+             {"filterId", verdict.filter_id},
+             {"filterName", wfp_filters::WideToUtf8(verdict.filter_name)}});
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // JSON lines end in a bare line feed.
+  _setmode(_fileno(stdout), _O_BINARY);
+  std::wstring command = argc > 1 ? argv[1] : L"";
+  if (command == L"list" && argc == 2) return List();
+  if (command == L"clear" && argc == 2) {
+    DWORD status = WfpStandInRestart();
+    return status == 0 ? 0 : Fail("restart failed: " + std::to_string(status));
+  }
+  if (command == L"eval") return Evaluate(argc, argv);
+  return Fail(
+      "usage: wfp_filters list | clear | eval --app PATH --protocol P --remote A[:PORT] "
+      "[--local A] [--interface LUID|NAME]");
+}
