@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <condition_variable>
+#include <ostream>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -94,5 +95,11 @@ class ConsoleSession {
 };
 
 }  // namespace test_support
+
+namespace nlohmann {
+// GoogleTest would otherwise print a JSON value as a container of JSON
+// values, without end.
+inline void PrintTo(const json& value, std::ostream* out) { *out << value.dump(); }
+}  // namespace nlohmann
 
 #endif  // TESTING_TEST_SUPPORT_CONSOLE_SESSION_H_
