@@ -1,0 +1,199 @@
+#include "destination_list.h"
+
+#include <propkey.h>
+#include <shobjidl.h>
+
+#include <win_resources/scoped_resources.h>
+
+#include "object_collection.h"
+#include "shell_link.h"
+
+namespace jumplist_shell {
+
+namespace {
+
+using win_resources::ScopedComPtr;
+
+// What BeginList reports as the minimum number of slots: the shell's
+// default for a taskbar jump list.
+constexpr UINT kMinSlots = 10;
+
+std::wstring ExecutablePath() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::wstring();
+    if (length < buffer.size()) return buffer.substr(0, length);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// A link of another implementation is read through its public interfaces.
+HRESULT ReadForeignLink(IUnknown* object, PublishedTask* task) {
+  ScopedComPtr<IShellLinkW> link;
+  HRESULT result = object->QueryInterface(IID_IShellLinkW, link.receive_void());
+  if (FAILED(result)) return E_INVALIDARG;
+  std::wstring buffer(32768, L'\0');
+  const int size = static_cast<int>(buffer.size());
+  if (SUCCEEDED(link->GetPath(buffer.data(), size, nullptr, 0))) task->path = buffer.c_str();
+  if (SUCCEEDED(link->GetArguments(buffer.data(), size))) task->arguments = buffer.c_str();
+  if (SUCCEEDED(link->GetIconLocation(buffer.data(), size, &task->icon_index))) {
+    task->icon_path = buffer.c_str();
+  }
+  if (SUCCEEDED(link->GetDescription(buffer.data(), size))) task->description = buffer.c_str();
+  ScopedComPtr<IPropertyStore> store;
+  if (SUCCEEDED(object->QueryInterface(IID_IPropertyStore, store.receive_void()))) {
+    PROPVARIANT title;
+    PropVariantInit(&title);
+    if (SUCCEEDED(store->GetValue(PKEY_Title, &title))) {
+      task->title_type = title.vt;
+      if (title.vt == VT_LPWSTR && title.pwszVal != nullptr) task->title = title.pwszVal;
+      if (title.vt == VT_BSTR && title.bstrVal != nullptr) task->title = title.bstrVal;
+    }
+    PropVariantClear(&title);
+  }
+  return S_OK;
+}
+
+HRESULT ReadTask(IObjectArray* tasks, UINT index, PublishedTask* task) {
+  ScopedComPtr<IUnknown> object;
+  HRESULT result = tasks->GetAt(index, IID_IUnknown, object.receive_void());
+  if (FAILED(result)) return result;
+  IShellLinkW* own = nullptr;
+  if (SUCCEEDED(object->QueryInterface(kIidShellLinkObject, reinterpret_cast<void**>(&own)))) {
+    *task = static_cast<ShellLink*>(own)->Snapshot();
+    own->Release();
+    return S_OK;
+  }
+  return ReadForeignLink(object.get(), task);
+}
+
+}  // namespace
+
+// static
+DestinationList* DestinationList::Create() { return new DestinationList(); }
+
+void DestinationList::ReleaseContents() {
+  list_open_ = false;
+  pending_tasks_.clear();
+}
+
+std::wstring DestinationList::EffectiveAppId() const {
+  if (!app_id_.empty()) return app_id_;
+  PWSTR explicit_id = nullptr;
+  if (SUCCEEDED(GetCurrentProcessExplicitAppUserModelID(&explicit_id)) && explicit_id != nullptr) {
+    std::wstring id = explicit_id;
+    CoTaskMemFree(explicit_id);
+    if (!id.empty()) return id;
+  }
+  return DefaultAppIdFor(ExecutablePath());
+}
+
+HRESULT DestinationList::QueryInterface(REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (!alive()) return E_UNEXPECTED;
+  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICustomDestinationList)) {
+    *object = static_cast<ICustomDestinationList*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return E_NOINTERFACE;
+}
+
+HRESULT DestinationList::SetAppID(LPCWSTR app_id) {
+  HRESULT fault = ConsumeFault(Method::kSetAppId);
+  if (FAILED(fault)) return fault;
+  if (app_id == nullptr || *app_id == L'\0') return E_INVALIDARG;
+  if (list_open_) return E_UNEXPECTED;
+  app_id_ = app_id;
+  return S_OK;
+}
+
+HRESULT DestinationList::BeginList(UINT* min_slots, REFIID iid, void** removed) {
+  if (removed != nullptr) *removed = nullptr;
+  HRESULT fault = ConsumeFault(Method::kBeginList);
+  if (FAILED(fault)) return fault;
+  if (min_slots == nullptr || removed == nullptr) return E_POINTER;
+  if (list_open_) return E_UNEXPECTED;
+  // Nothing is ever removed by a user here: the removed destinations are an
+  // empty array, which the caller owns.
+  ObjectCollection* collection = ObjectCollection::Create();
+  HRESULT result = collection->QueryInterfaceInternal(iid, removed);
+  collection->Release();
+  if (FAILED(result)) return result;
+  *min_slots = kMinSlots;
+  list_open_ = true;
+  open_list_app_id_ = EffectiveAppId();
+  pending_tasks_.clear();
+  return S_OK;
+}
+
+HRESULT DestinationList::AppendCategory(LPCWSTR, IObjectArray*) {
+  return list_open_ ? E_NOTIMPL : E_UNEXPECTED;
+}
+
+HRESULT DestinationList::AppendKnownCategory(KNOWNDESTCATEGORY) {
+  return list_open_ ? E_NOTIMPL : E_UNEXPECTED;
+}
+
+HRESULT DestinationList::AddUserTasks(IObjectArray* tasks) {
+  HRESULT fault = ConsumeFault(Method::kAddUserTasks);
+  if (FAILED(fault)) return fault;
+  if (!list_open_) return E_UNEXPECTED;
+  if (tasks == nullptr) return E_INVALIDARG;
+  UINT count = 0;
+  HRESULT result = tasks->GetCount(&count);
+  if (FAILED(result)) return result;
+  // All or nothing: a bad element leaves the tasks added so far as they were.
+  std::vector<PublishedTask> added;
+  for (UINT i = 0; i < count; ++i) {
+    PublishedTask task;
+    result = ReadTask(tasks, i, &task);
+    if (FAILED(result)) return result;
+    added.push_back(std::move(task));
+  }
+  pending_tasks_.insert(pending_tasks_.end(), added.begin(), added.end());
+  return S_OK;
+}
+
+HRESULT DestinationList::CommitList() {
+  HRESULT fault = ConsumeFault(Method::kCommitList);
+  if (FAILED(fault)) return fault;
+  if (!list_open_) return E_UNEXPECTED;
+  PublishedList list;
+  list.app_id = open_list_app_id_;
+  list.tasks = std::move(pending_tasks_);
+  list_open_ = false;
+  pending_tasks_.clear();
+  LONG status = WritePublishedList(list);
+  return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status);
+}
+
+HRESULT DestinationList::GetRemovedDestinations(REFIID iid, void** removed) {
+  if (removed == nullptr) return E_POINTER;
+  *removed = nullptr;
+  ObjectCollection* collection = ObjectCollection::Create();
+  HRESULT result = collection->QueryInterfaceInternal(iid, removed);
+  collection->Release();
+  return result;
+}
+
+HRESULT DestinationList::DeleteList(LPCWSTR app_id) {
+  HRESULT fault = ConsumeFault(Method::kDeleteList);
+  if (FAILED(fault)) return fault;
+  std::wstring id = app_id != nullptr && *app_id != L'\0' ? std::wstring(app_id) : EffectiveAppId();
+  LONG status = DeletePublishedList(id);
+  return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status);
+}
+
+HRESULT DestinationList::AbortList() {
+  HRESULT fault = ConsumeFault(Method::kAbortList);
+  if (FAILED(fault)) return fault;
+  if (!list_open_) return E_UNEXPECTED;
+  list_open_ = false;
+  pending_tasks_.clear();
+  return S_OK;
+}
+
+}  // namespace jumplist_shell
