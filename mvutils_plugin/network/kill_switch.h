@@ -2,9 +2,28 @@
 #ifndef MVUTILS_PLUGIN_NETWORK_KILL_SWITCH_H_
 #define MVUTILS_PLUGIN_NETWORK_KILL_SWITCH_H_
 
+#include <string>
+#include <vector>
+
 #include "../method_table.h"
 
 namespace mvutils {
+
+// Replaces the two self permits: the client executable and the VPN service
+// beside it may always communicate.
+bool AddSelfRules();
+
+// Replaces every filter of the client by the policy of mode, one of
+// "PerAppProxyMode.off", ".exclude" or ".include". On failure no filter of the
+// client is left.
+bool EnableKillSwitch(const std::vector<std::wstring>& apps, const std::wstring& mode,
+                      const std::vector<std::wstring>& site_ips);
+
+// Removes every filter of the client; false when one could not be removed.
+bool DisableKillSwitch();
+
+// The folder of path under the usual path grammar; roots stay whole.
+std::wstring ParentFolder(const std::wstring& path);
 
 void HandleExcludeSelfWfp(const flutter::EncodableValue* argument, MethodResult& result);
 void HandleKillSwitchEnable(const flutter::EncodableValue* argument, MethodResult& result);

@@ -1,2 +1,172 @@
-// Filled in with the network policy.
-namespace mvutils {}  // namespace mvutils
+#include "wfp_filters.h"
+
+#include <win_constants/sdk_constants.h>
+
+#include "../debug_log.h"
+#include "address_helpers.h"
+
+namespace mvutils {
+
+uint64_t filter_weight = kPermitWeight;
+
+namespace {
+
+constexpr UINT32 kEnumPageSize = 100;
+
+FWPM_FILTER_CONDITION0& Append(ConditionList& conditions, const GUID& field, FWP_DATA_TYPE type) {
+  FWPM_FILTER_CONDITION0 condition{};
+  condition.fieldKey = field;
+  condition.matchType = FWP_MATCH_EQUAL;
+  condition.conditionValue.type = type;
+  conditions.push_back(condition);
+  return conditions.back();
+}
+
+// The engine only reads condition values; the records just lack const.
+FWP_V4_ADDR_AND_MASK* Mutable(const FWP_V4_ADDR_AND_MASK* entry) {
+  return const_cast<FWP_V4_ADDR_AND_MASK*>(entry);
+}
+
+// A condition on the application that has no identifier would, if the
+// engine took it, match every application: such a filter is never sent.
+bool LacksAppIdentifier(const FWPM_FILTER0& filter) {
+  for (UINT32 i = 0; i < filter.numFilterConditions; ++i) {
+    const FWPM_FILTER_CONDITION0& condition = filter.filterCondition[i];
+    if (condition.fieldKey == FWPM_CONDITION_ALE_APP_ID &&
+        condition.conditionValue.byteBlob == nullptr) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+win_resources::ScopedWfpEngine OpenFilterEngine() {
+  win_resources::ScopedWfpEngine engine;
+  DWORD status = FwpmEngineOpen0(nullptr, kRpcAuthnWinNt, nullptr, nullptr, engine.receive());
+  if (status != 0) {
+    DebugLogCode(L"C++: Failed to open WFP engine. Error: ", status);
+    engine.release();
+    return {};
+  }
+  return engine;
+}
+
+void BuildFilter(FWPM_FILTER0& filter, std::wstring& name, ConditionList& conditions, bool block) {
+  filter_weight = block ? kBlockWeight : kPermitWeight;
+  name = std::wstring(kFilterNamePrefix) + (block ? L"Block " : L"Allow ") + name;
+  filter = FWPM_FILTER0{};
+  filter.displayData.name = name.data();
+  filter.layerKey = FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4;
+  filter.subLayerKey = FWPM_SUBLAYER_UNIVERSAL;
+  filter.weight.type = FWP_UINT64;
+  filter.weight.uint64 = &filter_weight;
+  filter.numFilterConditions = static_cast<UINT32>(conditions.size());
+  filter.filterCondition = conditions.empty() ? nullptr : conditions.data();
+  filter.action.type = block ? FWP_ACTION_BLOCK : FWP_ACTION_PERMIT;
+}
+
+bool AddFilter(HANDLE engine, const FWPM_FILTER0& filter) {
+  const std::wstring name = filter.displayData.name;
+  DWORD status = LacksAppIdentifier(filter) ? static_cast<DWORD>(FWP_E_NULL_POINTER)
+                                            : FwpmFilterAdd0(engine, &filter, nullptr, nullptr);
+  if (status != 0) {
+    DebugLogCode(L"C++: Error add rule " + name + L" Error:", status);
+    return false;
+  }
+  DebugLog(L"C++: Rule added " + name);
+  return true;
+}
+
+std::wstring AddAppCondition(ConditionList& conditions, const std::wstring& app,
+                             win_resources::ScopedWfpMemory<FWP_BYTE_BLOB>& identifier_slot) {
+  if (!identifier_slot) identifier_slot = GetAppId(app);
+  Append(conditions, FWPM_CONDITION_ALE_APP_ID, FWP_BYTE_BLOB_TYPE).conditionValue.byteBlob =
+      identifier_slot.get();
+  return L"App " + app;
+}
+
+std::wstring AddLocalAddressCondition(ConditionList& conditions,
+                                      const FWP_V4_ADDR_AND_MASK* entry) {
+  Append(conditions, FWPM_CONDITION_IP_LOCAL_ADDRESS, FWP_V4_ADDR_MASK).conditionValue.v4AddrMask =
+      Mutable(entry);
+  return L"IP " + FormatAddressPrefix(entry->addr, entry->mask);
+}
+
+std::wstring AddRemoteAddressCondition(ConditionList& conditions,
+                                       const FWP_V4_ADDR_AND_MASK* entry) {
+  Append(conditions, FWPM_CONDITION_IP_REMOTE_ADDRESS, FWP_V4_ADDR_MASK).conditionValue.v4AddrMask =
+      Mutable(entry);
+  return L"IP " + FormatAddressPrefix(entry->addr, entry->mask);
+}
+
+std::wstring AddInterfaceCondition(ConditionList& conditions, const std::wstring& interface_name,
+                                   uint64_t& luid_slot) {
+  luid_slot = FindInterfaceLuid(interface_name);
+  if (luid_slot == 0) {
+    DebugLog(L"C++: Failed to get index for VPN Interface: " + interface_name);
+    return std::wstring();
+  }
+  Append(conditions, FWPM_CONDITION_IP_LOCAL_INTERFACE, FWP_UINT64).conditionValue.uint64 =
+      &luid_slot;
+  return L"VPN Interface " + interface_name;
+}
+
+std::wstring AddRemotePortCondition(ConditionList& conditions, uint16_t port) {
+  Append(conditions, FWPM_CONDITION_IP_REMOTE_PORT, FWP_UINT16).conditionValue.uint16 = port;
+  return L"Port " + std::to_wstring(port);
+}
+
+std::wstring AddProtocolCondition(ConditionList& conditions, uint8_t protocol) {
+  conditions.clear();
+  Append(conditions, FWPM_CONDITION_IP_PROTOCOL, FWP_UINT8).conditionValue.uint8 = protocol;
+  return protocol == kIpProtocolTcp ? L"Protocol TCP" : L"Protocol UDP";
+}
+
+std::wstring FormatAddressPrefix(uint32_t address, uint32_t mask) {
+  int bits = 0;
+  while (bits < 32 && (mask & (0x80000000u >> bits)) != 0) ++bits;
+  return std::to_wstring(address >> 24) + L"." + std::to_wstring((address >> 16) & 0xFF) + L"." +
+         std::to_wstring((address >> 8) & 0xFF) + L"." + std::to_wstring(address & 0xFF) + L"/" +
+         std::to_wstring(bits);
+}
+
+bool DeleteOwnFilters(HANDLE engine, const GUID& sublayer_key, const std::wstring& name_prefix) {
+  HANDLE enumeration = nullptr;
+  DWORD status = FwpmFilterCreateEnumHandle0(engine, nullptr, &enumeration);
+  if (status != 0) {
+    DebugLogCode(L"C++: Create enumerator error: ", status);
+    return false;
+  }
+  bool complete = true;
+  UINT32 count = 0;
+  do {
+    win_resources::ScopedWfpMemory<FWPM_FILTER0*> page;
+    count = 0;
+    status = FwpmFilterEnum0(engine, enumeration, kEnumPageSize, page.receive(), &count);
+    if (status != 0) {
+      DebugLogCode(L"C++: Enumerate error: ", status);
+      complete = false;
+      break;
+    }
+    for (UINT32 i = 0; i < count; ++i) {
+      const FWPM_FILTER0& filter = *page.get()[i];
+      if (filter.subLayerKey != sublayer_key || filter.displayData.name == nullptr) continue;
+      const std::wstring name = filter.displayData.name;
+      if (name.compare(0, name_prefix.size(), name_prefix) != 0) continue;
+      status = FwpmFilterDeleteById0(engine, filter.filterId);
+      if (status == 0) {
+        DebugLog(L"C++: Rule deleted: " + name);
+      } else {
+        DebugLogCode(L"C++: Rule delete error: ", status);
+        // Gone already (another client deleted it) is what we wanted.
+        if (status != static_cast<DWORD>(FWP_E_FILTER_NOT_FOUND)) complete = false;
+      }
+    }
+  } while (count == kEnumPageSize);
+  FwpmFilterDestroyEnumHandle0(engine, enumeration);
+  return complete;
+}
+
+}  // namespace mvutils
