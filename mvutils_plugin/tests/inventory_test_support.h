@@ -1,0 +1,68 @@
+// Real processes under chosen names and registry keys that tests write and
+// remove again.
+#ifndef MVUTILS_PLUGIN_TESTS_INVENTORY_TEST_SUPPORT_H_
+#define MVUTILS_PLUGIN_TESTS_INVENTORY_TEST_SUPPORT_H_
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace inventory_test {
+
+// The fixture programs built beside the test executable.
+std::wstring FixturePath(const wchar_t* fixture_name);
+
+// Copies a fixture to folder + file_name and runs it until destroyed.
+class RunningCopy {
+ public:
+  RunningCopy(const wchar_t* fixture_name, const std::wstring& folder,
+              const std::wstring& file_name);
+  ~RunningCopy();
+  RunningCopy(const RunningCopy&) = delete;
+  RunningCopy& operator=(const RunningCopy&) = delete;
+
+  bool running() const { return process_ != nullptr; }
+  DWORD pid() const { return pid_; }
+  const std::wstring& path() const { return path_; }
+
+ private:
+  std::wstring path_;
+  HANDLE process_ = nullptr;
+  DWORD pid_ = 0;
+};
+
+// Process ids of the running processes named exe_name, in snapshot order.
+std::vector<DWORD> SnapshotPidsOf(const std::wstring& exe_name);
+
+// Ends every running process named exe_name (for processes a test started
+// indirectly) and waits for them.
+void EndProcessesNamed(const std::wstring& exe_name);
+
+// A registry key created for a test with string values, deleted (with its
+// values) when destroyed. The key must not exist before.
+class TemporaryRegistryKey {
+ public:
+  struct Value {
+    const wchar_t* name;  // null: the default value
+    std::wstring text;
+    DWORD type = REG_SZ;
+  };
+  TemporaryRegistryKey(HKEY root, REGSAM view_flag, std::wstring sub_key,
+                       const std::vector<Value>& values);
+  ~TemporaryRegistryKey();
+  TemporaryRegistryKey(const TemporaryRegistryKey&) = delete;
+  TemporaryRegistryKey& operator=(const TemporaryRegistryKey&) = delete;
+
+  bool created() const { return created_; }
+
+ private:
+  HKEY root_;
+  REGSAM view_flag_;
+  std::wstring sub_key_;
+  bool created_ = false;
+};
+
+}  // namespace inventory_test
+
+#endif  // MVUTILS_PLUGIN_TESTS_INVENTORY_TEST_SUPPORT_H_

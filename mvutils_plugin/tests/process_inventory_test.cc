@@ -1,0 +1,222 @@
+// The process list against real processes started under chosen names.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <test_support/wine_paths.h>
+
+#include "inventory_test_support.h"
+#include "process_inventory.h"
+
+namespace mvutils {
+namespace {
+
+using inventory_test::FixturePath;
+using inventory_test::RunningCopy;
+
+class ProcessInventoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { root_ = test_support::MakeTempDir(L"inventory"); }
+  void TearDown() override {
+    copies_.clear();  // ends the processes before their folders go
+    test_support::RemoveTree(root_);
+  }
+
+  // Runs a copy of fixture as folder\file_name below the test's folder.
+  const RunningCopy& Run(const wchar_t* fixture, const std::wstring& folder,
+                         const std::wstring& file_name) {
+    const std::wstring dir = root_ + folder + L"\\";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    copies_.push_back(std::make_unique<RunningCopy>(fixture, dir, file_name));
+    EXPECT_TRUE(copies_.back()->running()) << "could not start " << dir << file_name;
+    return *copies_.back();
+  }
+
+  static std::vector<ProcessEntry> EntriesNamed(const std::vector<ProcessEntry>& list,
+                                                const std::wstring& exe_name) {
+    std::vector<ProcessEntry> found;
+    for (const ProcessEntry& entry : list) {
+      if (entry.exe_name == exe_name) found.push_back(entry);
+    }
+    return found;
+  }
+
+  std::wstring root_;
+  std::vector<std::unique_ptr<RunningCopy>> copies_;
+};
+
+TEST_F(ProcessInventoryTest, OneEntryPerExactNameInCodeUnitOrder) {
+  const RunningCopy& chrome_a = Run(L"inventory_fixture_plain.exe", L"a", L"chrome.exe");
+  const RunningCopy& chrome_b = Run(L"inventory_fixture_plain.exe", L"b", L"chrome.exe");
+  const RunningCopy& chrome_c = Run(L"inventory_fixture_plain.exe", L"c", L"chrome.exe");
+  const RunningCopy& upper = Run(L"inventory_fixture_plain.exe", L"d", L"Chrome.exe");
+  const RunningCopy& lower_system = Run(L"inventory_fixture_plain.exe", L"e", L"system");
+  Run(L"inventory_fixture_plain.exe", L"f", L"Mirovel.V2.exe");
+  const RunningCopy& client_other_case =
+      Run(L"inventory_fixture_plain.exe", L"g", L"mirovel.v2.exe");
+  Run(L"inventory_fixture_plain.exe", L"h", L"mvservice.exe");
+  Run(L"inventory_fixture_plain.exe", L"i", L"chrome.exe.extra");
+
+  const std::vector<ProcessEntry> list = ListProcesses();
+
+  // Sorted by code units and unique.
+  for (size_t i = 1; i < list.size(); ++i) {
+    EXPECT_LT(list[i - 1].exe_name, list[i].exe_name) << "at " << i;
+  }
+
+  // The three chrome.exe give one entry: the first in snapshot order.
+  const std::vector<DWORD> chrome_pids = inventory_test::SnapshotPidsOf(L"chrome.exe");
+  ASSERT_EQ(chrome_pids.size(), 3u);
+  const std::vector<ProcessEntry> chrome = EntriesNamed(list, L"chrome.exe");
+  ASSERT_EQ(chrome.size(), 1u);
+  EXPECT_EQ(chrome[0].pid, chrome_pids[0]);
+  const std::map<DWORD, std::wstring> path_of = {{chrome_a.pid(), chrome_a.path()},
+                                                 {chrome_b.pid(), chrome_b.path()},
+                                                 {chrome_c.pid(), chrome_c.path()}};
+  EXPECT_EQ(chrome[0].path, path_of.at(chrome_pids[0]));
+
+  struct Expected {
+    const wchar_t* exe_name;
+    size_t count;
+    std::wstring path;  // checked when count is 1
+  };
+  const Expected expectations[] = {
+      {L"Chrome.exe", 1, upper.path()},
+      {L"system", 1, lower_system.path()},
+      {L"mirovel.v2.exe", 1, client_other_case.path()},
+      {L"Mirovel.V2.exe", 0, L""},
+      {L"mvservice.exe", 0, L""},
+      {L"System", 0, L""},
+      {L"[System Process]", 0, L""},
+  };
+  for (const Expected& e : expectations) {
+    const std::vector<ProcessEntry> found = EntriesNamed(list, e.exe_name);
+    ASSERT_EQ(found.size(), e.count) << e.exe_name;
+    if (e.count == 1) {
+      EXPECT_EQ(found[0].path, e.path) << e.exe_name;
+    }
+  }
+
+  // Upper case sorts first; a name sorts before longer names it begins.
+  auto position = [&list](const wchar_t* name) {
+    return std::find_if(list.begin(), list.end(),
+                        [name](const ProcessEntry& e) { return e.exe_name == name; }) -
+           list.begin();
+  };
+  EXPECT_LT(position(L"Chrome.exe"), position(L"chrome.exe"));
+  EXPECT_LT(position(L"chrome.exe"), position(L"chrome.exe.extra"));
+}
+
+TEST_F(ProcessInventoryTest, DisplayNamesFromVersionResources) {
+  struct Case {
+    const wchar_t* fixture;
+    const wchar_t* file_name;
+    const wchar_t* listed_name;     // in the process list
+    const wchar_t* file_name_rule;  // GetFileDisplayName itself
+  };
+  const Case cases[] = {
+      {L"inventory_fixture_described.exe", L"described.exe", L"Fixture Described",
+       L"Fixture Described"},
+      {L"inventory_fixture_product_only.exe", L"productonly.exe", L"Foo", L"Foo"},
+      {L"inventory_fixture_second_translation.exe", L"second.exe", L"Zweite Sprache",
+       L"Zweite Sprache"},
+      {L"inventory_fixture_no_strings.exe", L"nostrings.exe", L"nostrings", L"nostrings"},
+      {L"inventory_fixture_plain.exe", L"tool.exe", L"tool", L"tool"},
+      // Unreadable names: empty from the rule, the stem in the list.
+      {L"inventory_fixture_no_translation.exe", L"notable.exe", L"notable", L""},
+  };
+  for (const Case& c : cases) Run(c.fixture, L"names", c.file_name);
+
+  const std::vector<ProcessEntry> list = ListProcesses();
+  for (const Case& c : cases) {
+    const std::vector<ProcessEntry> found = EntriesNamed(list, c.file_name);
+    ASSERT_EQ(found.size(), 1u) << c.file_name;
+    EXPECT_EQ(found[0].display_name, c.listed_name) << c.file_name;
+    EXPECT_FALSE(found[0].is_system) << c.file_name;
+    EXPECT_EQ(GetFileDisplayName(found[0].path), c.file_name_rule) << c.file_name;
+  }
+}
+
+TEST_F(ProcessInventoryTest, SystemProgramsAreMarked) {
+  wchar_t windows[MAX_PATH] = {};
+  ASSERT_NE(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+  // Wine's own services run from system32.
+  bool saw_system = false;
+  for (const ProcessEntry& entry : ListProcesses()) {
+    const bool under_system32 =
+        _wcsnicmp(entry.path.c_str(), (std::wstring(windows) + L"\\system32\\").c_str(),
+                  wcslen(windows) + 10) == 0;
+    EXPECT_EQ(entry.is_system, under_system32) << entry.path;
+    saw_system = saw_system || entry.is_system;
+  }
+  EXPECT_TRUE(saw_system);
+}
+
+TEST_F(ProcessInventoryTest, ImagePathOfMissingProcessIsEmpty) {
+  EXPECT_EQ(GetProcessImagePath(0xFFFFFFF0u), L"");
+  const RunningCopy& copy = Run(L"inventory_fixture_plain.exe", L"one", L"pathcheck.exe");
+  EXPECT_EQ(GetProcessImagePath(copy.pid()), copy.path());
+}
+
+// A cut path would name another file: the whole path must come through.
+TEST_F(ProcessInventoryTest, LongImagePathComesWhole) {
+  // Wine's CreateProcessW refuses image paths beyond MAX_PATH, but its
+  // loader (a Unix program that CreateProcessW can start) runs one given as a
+  // Unix path.
+  using UnixFileName = char*(CDECL*)(const wchar_t*);
+  const auto to_unix = reinterpret_cast<UnixFileName>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  const char* loader = std::getenv("WINELOADER");
+  if (to_unix == nullptr || loader == nullptr) GTEST_SKIP() << "needs Wine's loader";
+
+  std::wstring folder = root_;
+  for (wchar_t letter = L'a'; folder.size() < 300; ++letter) {
+    folder += std::wstring(40, letter) + L"\\";
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr));
+  }
+  const std::wstring exe_name = L"longpath_fixture.exe";
+  const std::wstring path = folder + exe_name;
+  ASSERT_TRUE(CopyFileW(FixturePath(L"inventory_fixture_plain.exe").c_str(),
+                        (L"\\\\?\\" + path).c_str(), FALSE));
+  char* unix_path = to_unix((L"\\\\?\\" + path).c_str());
+  ASSERT_NE(unix_path, nullptr);
+  // The loader finds itself through its first argument: a Unix path.
+  const std::wstring loader_path = test_support::ToWindowsPath(loader);
+  std::wstring command_line = L"\"";
+  for (const char* c = loader; *c != '\0'; ++c) command_line += static_cast<wchar_t>(*c);
+  command_line += L"\" \"";
+  for (const char* c = unix_path; *c != '\0'; ++c) command_line += static_cast<wchar_t>(*c);
+  command_line += L"\"";
+  HeapFree(GetProcessHeap(), 0, unix_path);
+
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info = {};
+  ASSERT_TRUE(CreateProcessW(loader_path.c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                             CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info));
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  for (int i = 0; i < 100 && inventory_test::SnapshotPidsOf(exe_name).empty(); ++i) Sleep(50);
+
+  const std::vector<DWORD> pids = inventory_test::SnapshotPidsOf(exe_name);
+  const std::wstring image = pids.empty() ? L"" : GetProcessImagePath(pids[0]);
+  const std::vector<ProcessEntry> listed = EntriesNamed(ListProcesses(), exe_name);
+  inventory_test::EndProcessesNamed(exe_name);
+  test_support::RemoveTree(L"\\\\?\\" + root_);
+
+  ASSERT_EQ(pids.size(), 1u);
+  EXPECT_GT(image.size(), static_cast<size_t>(MAX_PATH));
+  EXPECT_EQ(_wcsicmp(image.c_str(), path.c_str()), 0) << image;
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].path, image);
+}
+
+}  // namespace
+}  // namespace mvutils
