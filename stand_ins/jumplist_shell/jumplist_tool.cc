@@ -4,6 +4,8 @@
 //   jumplist_tool counts   one JSON object per class: created, live objects
 //   jumplist_tool clear    forgets published lists, faults and counts
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <string>
@@ -65,6 +67,8 @@ int Counts() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // JSON lines end in a bare line feed.
+  _setmode(_fileno(stdout), _O_BINARY);
   std::wstring command = argc == 2 ? argv[1] : L"";
   if (command == L"list") return List();
   if (command == L"counts") return Counts();
