@@ -1,0 +1,312 @@
+// Replays a drag through the snap engine and draws the proposed and the
+// snapped coordinate of each axis against time as an SVG, so that whoever
+// tunes the snapping sees where a target engages and where it lets go.
+//
+//   edgedock_drag_replay OUTPUT.svg [DRAG.txt] [--work-area=L,T,R,B] [--window=WxH]
+//
+// DRAG.txt holds one proposed top-left corner "x y" per line ('#' starts a
+// comment); the cursor moves exactly as the proposal does. Without it a
+// built-in drag passes the left edge, the top edge and the centre lines.
+// Defaults: work area 0,0,1920,1040 and a window of 800x600.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "snap_engine.h"
+
+namespace {
+
+using edgedock::MoveContext;
+using edgedock::ProposedMove;
+using edgedock::ScreenPoint;
+using edgedock::ScreenRect;
+using edgedock::SnapEngine;
+using edgedock::SnapState;
+
+struct Options {
+  std::string output;
+  std::string drag_file;
+  ScreenRect work_area = {0, 0, 1920, 1040};
+  int width = 800;
+  int height = 600;
+};
+
+struct Sample {
+  ScreenPoint proposed;
+  ScreenPoint snapped;
+  bool held_x;  // an axis flag is set after the message
+  bool held_y;
+};
+
+// The built-in drag: straight runs between these corners, 3 pixels a step.
+constexpr ScreenPoint kWaypoints[] = {{120, 140}, {-60, 90},  {200, 30},  {420, -40},
+                                      {620, 60},  {540, 240}, {700, 190}, {300, 330}};
+constexpr int kStep = 3;
+
+std::vector<ScreenPoint> BuiltInDrag() {
+  std::vector<ScreenPoint> drag = {kWaypoints[0]};
+  for (size_t i = 1; i < sizeof(kWaypoints) / sizeof(kWaypoints[0]); ++i) {
+    const ScreenPoint from = kWaypoints[i - 1];
+    const ScreenPoint to = kWaypoints[i];
+    const int dx = to.x - from.x;
+    const int dy = to.y - from.y;
+    const int length = std::max(std::abs(dx), std::abs(dy));
+    const int steps = std::max(1, length / kStep);
+    for (int s = 1; s <= steps; ++s) {
+      drag.push_back({from.x + dx * s / steps, from.y + dy * s / steps});
+    }
+  }
+  return drag;
+}
+
+bool ReadDrag(const std::string& path, std::vector<ScreenPoint>* drag) {
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) {
+    std::fprintf(stderr, "edgedock_drag_replay: cannot open %s\n", path.c_str());
+    return false;
+  }
+  char line[256];
+  int number = 0;
+  bool ok = true;
+  while (ok && std::fgets(line, sizeof(line), file) != nullptr) {
+    ++number;
+    if (char* comment = std::strchr(line, '#')) *comment = '\0';
+    int x = 0;
+    int y = 0;
+    char extra = 0;
+    const int fields = std::sscanf(line, "%d %d %c", &x, &y, &extra);
+    if (fields == EOF) continue;  // blank
+    if (fields != 2) {
+      std::fprintf(stderr, "edgedock_drag_replay: %s:%d: expected \"x y\"\n", path.c_str(), number);
+      ok = false;
+      break;
+    }
+    drag->push_back({x, y});
+  }
+  std::fclose(file);
+  if (ok && drag->empty()) {
+    std::fprintf(stderr, "edgedock_drag_replay: %s holds no positions\n", path.c_str());
+    ok = false;
+  }
+  return ok;
+}
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    char extra = 0;
+    if (argument.rfind("--work-area=", 0) == 0) {
+      ScreenRect& area = options->work_area;
+      if (std::sscanf(argument.c_str() + 12, "%d,%d,%d,%d%c", &area.left, &area.top, &area.right,
+                      &area.bottom, &extra) != 4 ||
+          area.right <= area.left || area.bottom <= area.top) {
+        std::fprintf(stderr, "edgedock_drag_replay: bad %s\n", argument.c_str());
+        return false;
+      }
+    } else if (argument.rfind("--window=", 0) == 0) {
+      if (std::sscanf(argument.c_str() + 9, "%dx%d%c", &options->width, &options->height, &extra) !=
+              2 ||
+          options->width <= 0 || options->height <= 0) {
+        std::fprintf(stderr, "edgedock_drag_replay: bad %s\n", argument.c_str());
+        return false;
+      }
+    } else if (argument.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "edgedock_drag_replay: unknown option %s\n", argument.c_str());
+      return false;
+    } else {
+      positional.push_back(argument);
+    }
+  }
+  if (positional.empty() || positional.size() > 2) {
+    std::fprintf(stderr,
+                 "usage: edgedock_drag_replay OUTPUT.svg [DRAG.txt] [--work-area=L,T,R,B] "
+                 "[--window=WxH]\n");
+    return false;
+  }
+  options->output = positional[0];
+  if (positional.size() == 2) options->drag_file = positional[1];
+  return true;
+}
+
+std::vector<Sample> Replay(const Options& options, const std::vector<ScreenPoint>& drag) {
+  // Where the cursor holds the window, from its top-left corner.
+  const ScreenPoint grab = {options.width / 2, 10};
+  SnapEngine engine;
+  engine.BeginMoveSize(ScreenPoint{drag[0].x + grab.x, drag[0].y + grab.y});
+  engine.RefreshWorkArea(options.work_area);
+  std::vector<Sample> samples;
+  for (const ScreenPoint& proposed : drag) {
+    ProposedMove move = {proposed.x, proposed.y, options.width, options.height, false};
+    MoveContext context;
+    context.cursor = ScreenPoint{proposed.x + grab.x, proposed.y + grab.y};
+    engine.SnapMove(move, context);
+    const SnapState& state = engine.state();
+    samples.push_back({proposed,
+                       {move.x, move.y},
+                       state.snapped_left || state.snapped_right || state.snapped_center_x,
+                       state.snapped_top || state.snapped_bottom || state.snapped_center_y});
+  }
+  engine.EndMoveSize();
+  return samples;
+}
+
+struct Target {
+  const char* name;
+  int value;  // the window's top-left coordinate when it sits on the target
+};
+
+// One panel: a coordinate of the window's top-left corner against the
+// message number.
+class Panel {
+ public:
+  Panel(std::string* svg, int top, const char* title, std::vector<int> values,
+        std::vector<Target> targets)
+      : svg_(svg), top_(top), title_(title), targets_(std::move(targets)) {
+    low_ = high_ = values.empty() ? 0 : values[0];
+    for (int v : values) {
+      low_ = std::min(low_, v);
+      high_ = std::max(high_, v);
+    }
+    low_ -= 15;
+    high_ += 15;
+  }
+
+  void Draw(const std::vector<Sample>& samples, bool horizontal) {
+    count_ = static_cast<int>(samples.size());
+    char buffer[512];
+    std::snprintf(buffer, sizeof(buffer),
+                  "<g><text x=\"%d\" y=\"%d\" class=\"title\">%s</text>\n"
+                  "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" class=\"frame\"/>\n",
+                  kLeft, top_ - 8, title_, kLeft, top_, kWidth, kHeight);
+    *svg_ += buffer;
+    // Shade the messages after which the axis is held by a target.
+    for (int i = 0; i < count_; ++i) {
+      const bool held = horizontal ? samples[i].held_x : samples[i].held_y;
+      if (!held) continue;
+      std::snprintf(buffer, sizeof(buffer),
+                    "<rect x=\"%.1f\" y=\"%d\" width=\"%.2f\" height=\"%d\" class=\"held\"/>\n",
+                    X(i) - Pitch() / 2, top_, Pitch(), kHeight);
+      *svg_ += buffer;
+    }
+    for (const Target& target : targets_) {
+      if (target.value < low_ || target.value > high_) continue;
+      std::snprintf(buffer, sizeof(buffer),
+                    "<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" class=\"target\"/>"
+                    "<text x=\"%d\" y=\"%.1f\" class=\"label\">%s %d</text>\n",
+                    kLeft, Y(target.value), kLeft + kWidth, Y(target.value), kLeft + kWidth + 6,
+                    Y(target.value) + 4, target.name, target.value);
+      *svg_ += buffer;
+    }
+    Polyline(samples, horizontal, false, "proposed");
+    Polyline(samples, horizontal, true, "snapped");
+    *svg_ += "</g>\n";
+  }
+
+  static constexpr int kLeft = 60;
+  static constexpr int kWidth = 820;
+  static constexpr int kHeight = 260;
+
+ private:
+  double Pitch() const { return count_ > 1 ? static_cast<double>(kWidth) / (count_ - 1) : 0; }
+  double X(int i) const { return kLeft + i * Pitch(); }
+  double Y(int value) const {
+    return top_ + kHeight - static_cast<double>(value - low_) * kHeight / (high_ - low_);
+  }
+
+  void Polyline(const std::vector<Sample>& samples, bool horizontal, bool snapped,
+                const char* css_class) {
+    *svg_ += "<polyline class=\"";
+    *svg_ += css_class;
+    *svg_ += "\" points=\"";
+    char buffer[64];
+    for (int i = 0; i < count_; ++i) {
+      const ScreenPoint& point = snapped ? samples[i].snapped : samples[i].proposed;
+      std::snprintf(buffer, sizeof(buffer), "%.1f,%.1f ", X(i), Y(horizontal ? point.x : point.y));
+      *svg_ += buffer;
+    }
+    *svg_ += "\"/>\n";
+  }
+
+  std::string* svg_;
+  int top_;
+  const char* title_;
+  std::vector<Target> targets_;
+  int low_ = 0;
+  int high_ = 0;
+  int count_ = 0;
+};
+
+std::string Svg(const Options& options, const std::vector<Sample>& samples,
+                const std::string& command) {
+  const ScreenRect& area = options.work_area;
+  const int allowance = edgedock::kFrameAllowance;
+  std::vector<int> xs;
+  std::vector<int> ys;
+  for (const Sample& s : samples) {
+    xs.insert(xs.end(), {s.proposed.x, s.snapped.x});
+    ys.insert(ys.end(), {s.proposed.y, s.snapped.y});
+  }
+  std::string svg;
+  svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- Made by: " + command + " -->\n";
+  char buffer[512];
+  std::snprintf(buffer, sizeof(buffer),
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"700\" "
+                "viewBox=\"0 0 1000 700\" font-family=\"sans-serif\" font-size=\"12\">\n"
+                "<style>.frame{fill:none;stroke:#999}.held{fill:#fde7c8}"
+                ".target{stroke:#c0392b;stroke-dasharray:4 3}.label{fill:#c0392b}"
+                ".proposed{fill:none;stroke:#888;stroke-width:1.5;stroke-dasharray:5 3}"
+                ".snapped{fill:none;stroke:#1f5fbf;stroke-width:2}"
+                ".title{font-weight:bold}</style>\n"
+                "<rect width=\"1000\" height=\"700\" fill=\"white\"/>\n"
+                "<text x=\"60\" y=\"24\" font-size=\"14\">Snap engine replay: work area "
+                "(%d, %d, %d, %d), window %d x %d, %zu messages</text>\n"
+                "<text x=\"60\" y=\"42\">grey dashed: proposed; blue: after snapping; "
+                "shaded: axis held by a target; red: targets</text>\n",
+                area.left, area.top, area.right, area.bottom, options.width, options.height,
+                samples.size());
+  svg += buffer;
+  Panel horizontal(&svg, 80, "x (window left) against message number", xs,
+                   {{"left", area.left - allowance},
+                    {"right", area.right + allowance - options.width},
+                    {"centre", (area.left + area.right) / 2 - options.width / 2}});
+  horizontal.Draw(samples, true);
+  Panel vertical(&svg, 400, "y (window top) against message number", ys,
+                 {{"top", area.top},
+                  {"bottom", area.bottom + allowance - options.height},
+                  {"centre", (area.top + area.bottom) / 2 - options.height / 2}});
+  vertical.Draw(samples, false);
+  svg += "</svg>\n";
+  return svg;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, &options)) return 2;
+  std::vector<ScreenPoint> drag;
+  if (options.drag_file.empty()) {
+    drag = BuiltInDrag();
+  } else if (!ReadDrag(options.drag_file, &drag)) {
+    return 1;
+  }
+  std::string command = "edgedock_drag_replay";
+  for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
+  const std::string svg = Svg(options, Replay(options, drag), command);
+  FILE* file = std::fopen(options.output.c_str(), "wb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "edgedock_drag_replay: cannot write %s\n", options.output.c_str());
+    return 1;
+  }
+  const bool written = std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
+  if (std::fclose(file) != 0 || !written) {
+    std::fprintf(stderr, "edgedock_drag_replay: cannot write %s\n", options.output.c_str());
+    return 1;
+  }
+  return 0;
+}
