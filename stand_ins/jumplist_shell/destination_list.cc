@@ -1,6 +1,5 @@
 #include "destination_list.h"
 
-#include <propkey.h>
 #include <shobjidl.h>
 
 #include <win_resources/scoped_resources.h>
@@ -28,44 +27,19 @@ std::wstring ExecutablePath() {
   }
 }
 
-// A link of another implementation is read through its public interfaces.
-HRESULT ReadForeignLink(IUnknown* object, PublishedTask* task) {
-  ScopedComPtr<IShellLinkW> link;
-  HRESULT result = object->QueryInterface(IID_IShellLinkW, link.receive_void());
-  if (FAILED(result)) return E_INVALIDARG;
-  std::wstring buffer(32768, L'\0');
-  const int size = static_cast<int>(buffer.size());
-  if (SUCCEEDED(link->GetPath(buffer.data(), size, nullptr, 0))) task->path = buffer.c_str();
-  if (SUCCEEDED(link->GetArguments(buffer.data(), size))) task->arguments = buffer.c_str();
-  if (SUCCEEDED(link->GetIconLocation(buffer.data(), size, &task->icon_index))) {
-    task->icon_path = buffer.c_str();
-  }
-  if (SUCCEEDED(link->GetDescription(buffer.data(), size))) task->description = buffer.c_str();
-  ScopedComPtr<IPropertyStore> store;
-  if (SUCCEEDED(object->QueryInterface(IID_IPropertyStore, store.receive_void()))) {
-    PROPVARIANT title;
-    PropVariantInit(&title);
-    if (SUCCEEDED(store->GetValue(PKEY_Title, &title))) {
-      task->title_type = title.vt;
-      if (title.vt == VT_LPWSTR && title.pwszVal != nullptr) task->title = title.pwszVal;
-      if (title.vt == VT_BSTR && title.bstrVal != nullptr) task->title = title.bstrVal;
-    }
-    PropVariantClear(&title);
-  }
-  return S_OK;
-}
-
 HRESULT ReadTask(IObjectArray* tasks, UINT index, PublishedTask* task) {
   ScopedComPtr<IUnknown> object;
   HRESULT result = tasks->GetAt(index, IID_IUnknown, object.receive_void());
   if (FAILED(result)) return result;
+  // Only this DLL's links are read: in this prefix every CLSID_ShellLink
+  // object is one of them.
   IShellLinkW* own = nullptr;
-  if (SUCCEEDED(object->QueryInterface(kIidShellLinkObject, reinterpret_cast<void**>(&own)))) {
-    *task = static_cast<ShellLink*>(own)->Snapshot();
-    own->Release();
-    return S_OK;
+  if (FAILED(object->QueryInterface(kIidShellLinkObject, reinterpret_cast<void**>(&own)))) {
+    return E_INVALIDARG;
   }
-  return ReadForeignLink(object.get(), task);
+  *task = static_cast<ShellLink*>(own)->Snapshot();
+  own->Release();
+  return S_OK;
 }
 
 }  // namespace

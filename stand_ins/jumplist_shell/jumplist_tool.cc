@@ -52,9 +52,7 @@ int List() {
 }
 
 int Counts() {
-  using jumplist_shell::ObjectClass;
-  for (ObjectClass object_class :
-       {ObjectClass::kDestinationList, ObjectClass::kObjectCollection, ObjectClass::kShellLink}) {
+  for (jumplist_shell::ObjectClass object_class : jumplist_shell::kAllObjectClasses) {
     jumplist_shell::ObjectCounts counts = jumplist_shell::ReadObjectCounts(object_class);
     PrintLine({{"class", ToUtf8(jumplist_shell::ObjectClassName(object_class))},
                {"created", counts.created},

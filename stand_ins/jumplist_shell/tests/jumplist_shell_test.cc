@@ -32,6 +32,9 @@ std::wstring ExecutablePath() {
 
 std::wstring OwnAppId() { return jumplist_shell::DefaultAppIdFor(ExecutablePath()); }
 
+// An application id that only these tests publish under.
+const std::wstring kOtherApp = L"Mirovel.StandIn.Other";
+
 template <typename Interface>
 ScopedComPtr<Interface> Create(REFCLSID clsid, REFIID iid, HRESULT* result = nullptr) {
   ScopedComPtr<Interface> object;
@@ -125,8 +128,7 @@ void ExpectTask(const PublishedTask& task, const LinkFields& fields) {
 }
 
 void ExpectNoLiveObjects() {
-  for (ObjectClass object_class :
-       {ObjectClass::kDestinationList, ObjectClass::kObjectCollection, ObjectClass::kShellLink}) {
+  for (ObjectClass object_class : jumplist_shell::kAllObjectClasses) {
     jumplist_shell::ObjectCounts counts = jumplist_shell::ReadObjectCounts(object_class);
     EXPECT_EQ(counts.live, 0) << jumplist_shell::ObjectClassName(object_class);
     EXPECT_EQ(counts.over_released, 0) << jumplist_shell::ObjectClassName(object_class);
@@ -176,6 +178,7 @@ class JumplistShellTest : public ::testing::Test {
   // Only this program's list: another program's is not ours to drop.
   static void Forget() {
     jumplist_shell::DeletePublishedList(OwnAppId());
+    jumplist_shell::DeletePublishedList(kOtherApp);
     jumplist_shell::ClearFaults();
     jumplist_shell::ResetObjectCounts();
   }
@@ -230,6 +233,34 @@ TEST_F(JumplistShellTest, PublishedListChangesOnlyOnSuccessfulCommitAndDeleteLis
   PublishedList gone;
   EXPECT_FALSE(jumplist_shell::ReadPublishedList(OwnAppId(), &gone));
   EXPECT_EQ(list->DeleteList(nullptr), S_OK) << "deleting no list is no failure";
+}
+
+TEST_F(JumplistShellTest, ListsAreKeptPerApplicationId) {
+  ASSERT_EQ(Publish({kConnect}), S_OK);
+  {
+    auto list = Create<ICustomDestinationList>(CLSID_DestinationList, IID_ICustomDestinationList);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->SetAppID(kOtherApp.c_str()), S_OK);
+    UINT slots = 0;
+    ScopedComPtr<IObjectArray> removed;
+    ASSERT_EQ(list->BeginList(&slots, IID_IObjectArray, removed.receive_void()), S_OK);
+    ScopedComPtr<IObjectArray> array = MakeArray({kQuit});
+    ASSERT_EQ(list->AddUserTasks(array.get()), S_OK);
+    ASSERT_EQ(list->CommitList(), S_OK);
+  }
+  PublishedList other;
+  ASSERT_TRUE(jumplist_shell::ReadPublishedList(L"mirovel.standin.other", &other))
+      << "application ids compare without regard to case";
+  EXPECT_EQ(other.app_id, kOtherApp);
+  ASSERT_EQ(other.tasks.size(), 1u);
+  ExpectTask(other.tasks[0], kQuit);
+  ASSERT_EQ(OwnTasks().size(), 1u) << "the other application's commit left ours alone";
+
+  auto list = Create<ICustomDestinationList>(CLSID_DestinationList, IID_ICustomDestinationList);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->DeleteList(kOtherApp.c_str()), S_OK);
+  EXPECT_FALSE(jumplist_shell::ReadPublishedList(kOtherApp, &other));
+  EXPECT_EQ(OwnTasks().size(), 1u);
 }
 
 TEST_F(JumplistShellTest, TitleSetButNotCommittedIsNotPartOfTheLink) {
@@ -310,7 +341,9 @@ struct FaultCase {
 
 TEST_F(JumplistShellTest, InjectedFaultHitsOnlyTheNthCall) {
   auto list = Create<ICustomDestinationList>(CLSID_DestinationList, IID_ICustomDestinationList);
-  ASSERT_TRUE(list);
+  auto other_app =
+      Create<ICustomDestinationList>(CLSID_DestinationList, IID_ICustomDestinationList);
+  ASSERT_TRUE(list && other_app);
   ScopedComPtr<IShellLinkW> link = MakeLink(kConnect);
   ScopedComPtr<IPropertyStore> store;
   ASSERT_EQ(link->QueryInterface(IID_IPropertyStore, store.receive_void()), S_OK);
@@ -334,6 +367,7 @@ TEST_F(JumplistShellTest, InjectedFaultHitsOnlyTheNthCall) {
        [&] { return create(CLSID_DestinationList, IID_ICustomDestinationList); }},
       {Method::kCreateObjectCollection,
        [&] { return create(CLSID_EnumerableObjectCollection, IID_IObjectCollection); }},
+      {Method::kSetAppId, [&] { return other_app->SetAppID(kOtherApp.c_str()); }},
       {Method::kDeleteList, [&] { return list->DeleteList(nullptr); }},
       {Method::kAddObject, [&] { return collection->AddObject(link.get()); }},
       {Method::kQueryObjectArray, [&] { return query(collection.get(), IID_IObjectArray); }},

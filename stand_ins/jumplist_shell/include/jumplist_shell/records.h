@@ -109,6 +109,8 @@ void ClearFaults();
 HRESULT ConsumeFault(Method method);
 
 enum class ObjectClass { kDestinationList, kObjectCollection, kShellLink };
+constexpr ObjectClass kAllObjectClasses[] = {
+    ObjectClass::kDestinationList, ObjectClass::kObjectCollection, ObjectClass::kShellLink};
 const wchar_t* ObjectClassName(ObjectClass object_class);
 
 struct ObjectCounts {
