@@ -252,7 +252,9 @@ std::string Svg(const Options& options, const std::vector<Sample>& samples,
     ys.insert(ys.end(), {s.proposed.y, s.snapped.y});
   }
   std::string svg;
-  svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- Made by: " + command + " -->\n";
+  svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- Made by: " + command +
+         "  (BUILD_DIR/bin/edgedock_drag_replay.exe after ./dev build, run with wine from the "
+         "repository root) -->\n";
   char buffer[512];
   std::snprintf(buffer, sizeof(buffer),
                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"700\" "
