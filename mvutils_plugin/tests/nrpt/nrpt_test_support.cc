@@ -1,0 +1,300 @@
+#include "nrpt_test_support.h"
+
+#include <sddl.h>
+
+#include <algorithm>
+
+#include "test_support/wine_paths.h"
+
+namespace nrpt_test {
+
+namespace {
+
+constexpr wchar_t kAllowEveryone[] = L"D:(A;;KA;;;WD)";
+constexpr wchar_t kFlushRecordFileName[] = L"dnsapi_flushes.txt";
+constexpr wchar_t kClientExe[] = L"Mirovel.V2.exe";
+constexpr wchar_t kWineAppDefaultsKey[] = L"Software\\Wine\\AppDefaults\\";
+constexpr wchar_t kDnsapiOverride[] = L"native,builtin";
+
+bool UserKeyExists(const std::wstring& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(key);
+  return true;
+}
+
+std::wstring StandInFolder(DnsApi dnsapi) {
+  return test_support::ExecutableDir() +
+         (dnsapi == DnsApi::kRecording ? L"dnsapi_recording\\" : L"dnsapi_without_flush\\");
+}
+
+// The programs and libraries of the staged layout, without its sub-folders.
+bool CopyStagedFiles(const std::wstring& to) {
+  const std::wstring from = test_support::StageDir();
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((from + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool copied = true;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    copied &=
+        CopyFileW((from + found.cFileName).c_str(), (to + found.cFileName).c_str(), TRUE) != FALSE;
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return copied;
+}
+
+// Opens the key and everything below it to everyone again, so that a test's
+// refusing access list cannot keep it from being deleted.
+void AllowEverythingBelow(const std::wstring& path) {
+  SetKeyDacl(path, kAllowEveryone);
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  std::vector<std::wstring> children;
+  wchar_t name[256];
+  for (DWORD index = 0;; ++index) {
+    DWORD length = 256;
+    if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      break;
+    }
+    children.emplace_back(name, length);
+  }
+  RegCloseKey(key);
+  for (const std::wstring& child : children) AllowEverythingBelow(path + L"\\" + child);
+}
+
+void DeleteKeyTree(const std::wstring& path) {
+  AllowEverythingBelow(path);
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, path.c_str());
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, path.c_str());
+}
+
+}  // namespace
+
+bool KeyExists(const std::wstring& path) {
+  HKEY key = nullptr;
+  // READ_CONTROL alone is refused by a key that denies everything; the
+  // question here is only whether the name exists.
+  const LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key);
+  if (status == ERROR_SUCCESS) RegCloseKey(key);
+  return status != ERROR_FILE_NOT_FOUND;
+}
+
+std::wstring PolicySubKey(const std::wstring& name) {
+  return std::wstring(kPolicyKey) + L"\\" + name;
+}
+
+std::vector<std::wstring> PolicySubKeys() {
+  std::vector<std::wstring> names;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPolicyKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return names;
+  }
+  wchar_t name[256];
+  for (DWORD index = 0;; ++index) {
+    DWORD length = 256;
+    if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      break;
+    }
+    names.emplace_back(name, length);
+  }
+  RegCloseKey(key);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<StoredValue> ReadValue(const std::wstring& key_path, const wchar_t* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, KEY_QUERY_VALUE, &key) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  StoredValue value;
+  DWORD size = 0;
+  LSTATUS status = RegQueryValueExW(key, name, nullptr, &value.type, nullptr, &size);
+  if (status == ERROR_SUCCESS) {
+    value.data.resize(size);
+    status = RegQueryValueExW(key, name, nullptr, &value.type, value.data.data(), &size);
+    value.data.resize(size);
+  }
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS) return std::nullopt;
+  return value;
+}
+
+StoredValue DwordValue(DWORD value) {
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(&value);
+  return StoredValue{REG_DWORD, std::vector<BYTE>(bytes, bytes + sizeof(value))};
+}
+
+StoredValue TextValue(DWORD type, const std::wstring& text) {
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(text.data());
+  return StoredValue{type, std::vector<BYTE>(bytes, bytes + text.size() * sizeof(wchar_t))};
+}
+
+bool CreateKey(const std::wstring& path, DWORD options) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, options, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(key);
+  return true;
+}
+
+bool SetValue(const std::wstring& key_path, const wchar_t* name, const StoredValue& value) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, KEY_SET_VALUE, &key) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  const LSTATUS status = RegSetValueExW(key, name, 0, value.type, value.data.data(),
+                                        static_cast<DWORD>(value.data.size()));
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS;
+}
+
+bool SetKeyDacl(const std::wstring& path, const wchar_t* sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor,
+                                                            nullptr)) {
+    return false;
+  }
+  HKEY key = nullptr;
+  LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, WRITE_DAC, &key);
+  if (status == ERROR_SUCCESS) {
+    status = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor);
+    RegCloseKey(key);
+  }
+  LocalFree(descriptor);
+  return status == ERROR_SUCCESS;
+}
+
+PolicyKeyGuard::PolicyKeyGuard()
+    : dnscache_existed_(KeyExists(kDnscacheKey)),
+      parameters_existed_(KeyExists(kParametersKey)),
+      policy_existed_(KeyExists(kPolicyKey)),
+      sub_keys_(PolicySubKeys()) {}
+
+PolicyKeyGuard::~PolicyKeyGuard() {
+  if (!dnscache_existed_) {
+    DeleteKeyTree(kDnscacheKey);
+  } else if (!parameters_existed_) {
+    DeleteKeyTree(kParametersKey);
+  } else if (!policy_existed_) {
+    DeleteKeyTree(kPolicyKey);
+  } else {
+    SetKeyDacl(kPolicyKey, kAllowEveryone);
+    for (const std::wstring& name : PolicySubKeys()) {
+      if (!std::binary_search(sub_keys_.begin(), sub_keys_.end(), name)) {
+        DeleteKeyTree(PolicySubKey(name));
+      }
+    }
+  }
+}
+
+ScopedDnsapiOverride::ScopedDnsapiOverride(const std::wstring& exe_name)
+    : app_key_(kWineAppDefaultsKey + exe_name),
+      overrides_key_(app_key_ + L"\\DllOverrides"),
+      app_key_existed_(UserKeyExists(app_key_)),
+      overrides_key_existed_(UserKeyExists(overrides_key_)) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, overrides_key_.c_str(), 0, nullptr, 0,
+                      KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  DWORD size = 0;
+  DWORD type = REG_NONE;
+  if (RegQueryValueExW(key, L"dnsapi", nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+    previous_.emplace(size);
+    RegQueryValueExW(key, L"dnsapi", nullptr, &type, previous_->data(), &size);
+  }
+  RegSetValueExW(key, L"dnsapi", 0, REG_SZ, reinterpret_cast<const BYTE*>(kDnsapiOverride),
+                 sizeof(kDnsapiOverride));
+  RegCloseKey(key);
+}
+
+ScopedDnsapiOverride::~ScopedDnsapiOverride() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, overrides_key_.c_str(), 0, KEY_SET_VALUE, &key) ==
+      ERROR_SUCCESS) {
+    if (previous_) {
+      RegSetValueExW(key, L"dnsapi", 0, REG_SZ, previous_->data(),
+                     static_cast<DWORD>(previous_->size()));
+    } else {
+      RegDeleteValueW(key, L"dnsapi");
+    }
+    RegCloseKey(key);
+  }
+  if (!overrides_key_existed_) RegDeleteKeyW(HKEY_CURRENT_USER, overrides_key_.c_str());
+  if (!app_key_existed_) RegDeleteKeyW(HKEY_CURRENT_USER, app_key_.c_str());
+}
+
+NrptClient::NrptClient(DnsApi dnsapi)
+    : folder_(test_support::MakeTempDir(L"nrpt")), dnsapi_override_(kClientExe) {
+  if (folder_.empty() || !CopyStagedFiles(folder_) ||
+      !CopyFileW((StandInFolder(dnsapi) + L"dnsapi.dll").c_str(), (folder_ + L"dnsapi.dll").c_str(),
+                 TRUE)) {
+    return;
+  }
+  test_support::ConsoleOptions options;
+  options.executable = folder_ + kClientExe;
+  options.capture_debug_output = true;
+  session_ = std::make_unique<test_support::ConsoleSession>(options);
+}
+
+NrptClient::~NrptClient() {
+  session_.reset();
+  test_support::RemoveTree(folder_);
+}
+
+nlohmann::json NrptClient::Call(const std::string& method, const std::string& json) {
+  if (!started()) return "client not started";
+  std::string line = "mvutils " + method;
+  if (!json.empty()) line += " " + json;
+  std::optional<nlohmann::json> answer = session_->Call(line);
+  return answer ? *answer : nlohmann::json("no answer");
+}
+
+std::vector<std::wstring> NrptClient::TakeNrptLines() {
+  std::vector<std::wstring> lines;
+  if (!started()) return lines;
+  const std::vector<std::wstring> all = session_->DebugLines();
+  for (size_t index = lines_seen_; index < all.size(); ++index) {
+    if (all[index].rfind(L"C++: NRPT", 0) == 0) lines.push_back(all[index]);
+  }
+  lines_seen_ = all.size();
+  return lines;
+}
+
+int NrptClient::FlushCount() const {
+  HANDLE record = CreateFileW((folder_ + kFlushRecordFileName).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (record == INVALID_HANDLE_VALUE) return 0;
+  std::string text;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(record, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+    text.append(buffer, read);
+  }
+  CloseHandle(record);
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+nlohmann::json Done(const std::string& method) {
+  return {{"channel", "mvutils"}, {"method", method}, {"success", true}};
+}
+
+nlohmann::json Failed(const std::string& method, const std::string& code,
+                      const std::string& message) {
+  return {{"channel", "mvutils"},
+          {"method", method},
+          {"error", {{"code", code}, {"message", message}, {"details", nullptr}}}};
+}
+
+}  // namespace nrpt_test
