@@ -124,10 +124,10 @@ void AllowSites(HANDLE engine, const std::vector<std::wstring>& site_ips) {
 // The blocks go first, so that at no moment are they in force without their
 // permits.
 bool RemoveAllOwnFilters(HANDLE engine) {
-  bool blocks_gone =
-      DeleteOwnFilters(engine, FWPM_SUBLAYER_UNIVERSAL, std::wstring(kFilterNamePrefix) + L"Block");
-  bool rest_gone = DeleteOwnFilters(engine, FWPM_SUBLAYER_UNIVERSAL, kFilterNamePrefix);
-  return blocks_gone && rest_gone;
+  // The second pass takes every filter of ours, so it alone says whether any
+  // was left behind.
+  DeleteOwnFilters(engine, FWPM_SUBLAYER_UNIVERSAL, std::wstring(kFilterNamePrefix) + L"Block");
+  return DeleteOwnFilters(engine, FWPM_SUBLAYER_UNIVERSAL, kFilterNamePrefix);
 }
 
 }  // namespace
@@ -177,13 +177,15 @@ bool EnableKillSwitch(const std::vector<std::wstring>& apps, const std::wstring&
   win_resources::ScopedWfpEngine engine = OpenFilterEngine();
   if (!engine) return false;
   DebugLog(mode);
-  DeleteOwnFilters(engine.get(), FWPM_SUBLAYER_UNIVERSAL, kFilterNamePrefix);
+  // A filter of an earlier policy that could not be deleted (a block above
+  // all) would stay in force beside the new one: that enable has failed.
+  bool cleared = DeleteOwnFilters(engine.get(), FWPM_SUBLAYER_UNIVERSAL, kFilterNamePrefix);
   std::wstring app_texts;
   for (const std::wstring& app : apps) app_texts += app;
   DebugLog(L"killSwitchEnable. " + mode + L" " + app_texts);
 
   bool enabled = false;
-  if (AddSelfRules()) {
+  if (cleared && AddSelfRules()) {
     if (mode == kModeInclude) {
       for (const std::wstring& app : apps) {
         if (AllowLocal(engine.get(), &app)) BlockTcpUdpFor(engine.get(), &app);
