@@ -19,6 +19,8 @@
 //                               with hr; the calls before and after succeed
 //   ReadFault(method)           calls seen and whether the fault fired
 //   ClearFaults()
+//   An injected failure is answered before the call does anything: a failed
+//   CommitList leaves the list open and the published one as it was.
 //
 // Object accounting (per class, summed over every process since the reset):
 //   ReadObjectCounts(cls)       created, live (created minus finally
@@ -26,13 +28,15 @@
 //                               object whose count was already zero)
 //   ResetObjectCounts()
 //
-//   ResetAll()                  all three of the above; a test fixture's
-//                               SetUp and TearDown call it
+//   ResetAll()                  all three of the above, every list included
+//                               (a test drops only the lists it published)
 //
-// Misuse is answered as the shell does for a call out of order: E_UNEXPECTED
+// Calls out of order get the COM answer for a call in the wrong state: E_UNEXPECTED
 // for AddUserTasks, CommitList or AbortList with no list begun, and for
 // BeginList or SetAppID while one is open; E_INVALIDARG for a missing or
-// wrong argument; E_POINTER for a missing out-parameter.
+// wrong argument (AddUserTasks refuses the whole array when one element is
+// not a link of this DLL); E_POINTER for a missing out-parameter. Only user
+// tasks are kept: AppendCategory and AppendKnownCategory answer E_NOTIMPL.
 #ifndef STAND_INS_JUMPLIST_SHELL_INCLUDE_JUMPLIST_SHELL_RECORDS_H_
 #define STAND_INS_JUMPLIST_SHELL_INCLUDE_JUMPLIST_SHELL_RECORDS_H_
 
