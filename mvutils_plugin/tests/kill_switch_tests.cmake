@@ -1,6 +1,17 @@
 # The kill switch, split tunnel and their helpers against the stand-in
 # filtering engine.
 mirovel_add_windows_test(mvutils_kill_switch_test
-  SOURCES network/engine_fixture.cc network/kill_switch_test.cc
+  SOURCES network/engine_fixture.cc network/kill_switch_test.cc network/address_helpers_test.cc
   LIBS mvutils_plugin_core fwpuclnt_stand_in test_support ws2_32)
 add_dependencies(mvutils_kill_switch_test placeholder_service)
+
+# Figures: engine calls and time per enable (./dev bench).
+add_executable(kill_switch_bench network/kill_switch_bench.cc)
+target_link_libraries(kill_switch_bench PRIVATE mvutils_plugin_core fwpuclnt_stand_in project_options)
+
+# The same tests with the VPN adapter present (a tun device in a network
+# namespace; skipped where the machine cannot make one).
+add_test(NAME KillSwitchWithVpnAdapter
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/network/run_with_vpn_adapter.sh
+          $<TARGET_FILE:mvutils_kill_switch_test>)
+set_tests_properties(KillSwitchWithVpnAdapter PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)

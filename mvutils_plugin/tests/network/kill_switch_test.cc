@@ -309,5 +309,14 @@ TEST_F(KillSwitchTest, DisableReportsFiltersItCouldNotRemove) {
   }
 }
 
+// Run with the adapter made for the purpose, the cases above include the
+// interface permit; this makes sure they really did.
+TEST(VpnAdapterTest, PresentWhenRequired) {
+  if (GetEnvironmentVariableW(L"MIROVEL_REQUIRE_VPN_ADAPTER", nullptr, 0) == 0) {
+    GTEST_SKIP() << "no VPN adapter made for this run";
+  }
+  EXPECT_NE(0u, VpnAdapterLuid());
+}
+
 }  // namespace
 }  // namespace mvutils_test
