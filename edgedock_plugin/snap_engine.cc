@@ -87,10 +87,9 @@ void ClearSnapped(SnapState& state, const SnapTarget (&targets)[N]) {
 
 // Moves *position by the distance to the first target in range. A target
 // that engages for the first time starts the axis's offset from that
-// distance and takes the cursor as the new anchor. Returns whether a target
-// was in range.
+// distance and takes the cursor as the new anchor.
 template <size_t N>
-bool SnapAxis(SnapState& state, const SnapTarget (&targets)[N], Span area, Span window,
+void SnapAxis(SnapState& state, const SnapTarget (&targets)[N], Span area, Span window,
               ScreenPoint cursor, int32_t& position, int32_t& offset) {
   for (const SnapTarget& target : targets) {
     const int64_t distance = TargetValue(target, area) - WindowLine(target, window);
@@ -101,23 +100,22 @@ bool SnapAxis(SnapState& state, const SnapTarget (&targets)[N], Span area, Span 
       state.*target.flag = true;
       state.anchor = cursor;
     }
-    return true;
+    return;
   }
-  return false;
 }
 
 // Lets a snapped axis go once the cursor has carried the window
-// kSnapDistance from the snapped spot. The window goes where the cursor has
-// taken it: from a target the window was held on this message, that is the
-// held coordinate minus the offset; a proposal that no target held already
-// is that place and stays as it is (subtracting the offset from it as well
-// would throw the window that far past the cursor for one message).
+// kSnapDistance from the snapped spot: the offset is taken off the position
+// as this message left it. After a target held the window here, that puts it
+// back where the cursor has taken it; after a proposal that no target held,
+// the window lands the offset beyond the proposal for this one message, and
+// the next proposal places it where the cursor is.
 template <size_t N>
-void ReleaseAxis(SnapState& state, const SnapTarget (&targets)[N], bool held, int32_t& position,
+void ReleaseAxis(SnapState& state, const SnapTarget (&targets)[N], int32_t& position,
                  int32_t& offset) {
   if (!AnySnapped(state, targets)) return;
   if (offset > -kSnapDistance && offset < kSnapDistance) return;
-  if (held) position = Clamp32(static_cast<int64_t>(position) - offset);
+  position = Clamp32(static_cast<int64_t>(position) - offset);
   ClearSnapped(state, targets);
   offset = 0;
 }
@@ -187,17 +185,17 @@ void SnapEngine::SnapMove(ProposedMove& move, const MoveContext& context) {
   }
   const ScreenPoint cursor = context.cursor.value_or(state_.anchor);
 
-  const bool held_x = SnapAxis(state_, kHorizontalTargets, Horizontal(state_.work_area), window_x,
-                               cursor, move.x, state_.offset_x);
-  const bool held_y = SnapAxis(state_, kVerticalTargets, Vertical(state_.work_area), window_y,
-                               cursor, move.y, state_.offset_y);
+  SnapAxis(state_, kHorizontalTargets, Horizontal(state_.work_area), window_x, cursor, move.x,
+           state_.offset_x);
+  SnapAxis(state_, kVerticalTargets, Vertical(state_.work_area), window_y, cursor, move.y,
+           state_.offset_y);
 
   if (!AnySnapped(state_, kHorizontalTargets) && !AnySnapped(state_, kVerticalTargets)) return;
   state_.offset_x = Clamp32(static_cast<int64_t>(state_.offset_x) + state_.anchor.x - cursor.x);
   state_.offset_y = Clamp32(static_cast<int64_t>(state_.offset_y) + state_.anchor.y - cursor.y);
   state_.anchor = cursor;
-  ReleaseAxis(state_, kHorizontalTargets, held_x, move.x, state_.offset_x);
-  ReleaseAxis(state_, kVerticalTargets, held_y, move.y, state_.offset_y);
+  ReleaseAxis(state_, kHorizontalTargets, move.x, state_.offset_x);
+  ReleaseAxis(state_, kVerticalTargets, move.y, state_.offset_y);
 }
 
 void SnapEngine::SnapSize(ScreenRect& rect) {

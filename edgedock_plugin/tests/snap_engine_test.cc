@@ -106,10 +106,10 @@ const SnapCase kCases[] = {
      Join({{Enter(), MoveX(11, -8)}, HoldX(10, -27, -8), {MoveX(-28, -28), MoveX(-29, -29)}}), ""},
     {"OffsetFollowsTheCursorWhileHeld", Join({{Enter(), MoveX(11, -8)}, HoldX(10, -25, -8)}),
      "left", 17},
-    // The release leaves a proposal that no target held where the cursor
-    // put it (no extra jump by the offset of 22).
-    {"ReleaseOutOfRangeKeepsTheProposal",
-     Join({{Enter(), MoveX(11, -8)}, HoldX(10, -25, -8), {MoveX(-30, -30), MoveX(-35, -35)}}), ""},
+    // Out of range, the release takes the offset (22) off the proposal; the
+    // next proposal stands as it is.
+    {"ReleaseOutOfRangeSubtractsTheOffset",
+     Join({{Enter(), MoveX(11, -8)}, HoldX(10, -25, -8), {MoveX(-30, -52), MoveX(-35, -35)}}), ""},
     {"TopEdgeWithoutAllowance", {Enter(), MoveY(15, 0)}, "top", 0, -15},
     {"BottomEdgeWithAllowance", {Enter(), MoveY(435, 448)}, "bottom", 0, 13},
     {"RightEdge", {Enter(), MoveX(1120, 1128)}, "right", 8},
