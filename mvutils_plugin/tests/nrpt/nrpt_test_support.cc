@@ -46,13 +46,13 @@ bool CopyStagedFiles(const std::wstring& to) {
   return copied;
 }
 
-// Opens the key and everything below it to everyone again, so that a test's
-// refusing access list cannot keep it from being deleted.
-void AllowEverythingBelow(const std::wstring& path) {
-  SetKeyDacl(path, kAllowEveryone);
+// The names of the key's sub-keys, sorted; none when it cannot be read.
+std::vector<std::wstring> SubKeyNames(const std::wstring& path) {
+  std::vector<std::wstring> names;
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-  std::vector<std::wstring> children;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return names;
+  }
   wchar_t name[256];
   for (DWORD index = 0;; ++index) {
     DWORD length = 256;
@@ -60,10 +60,18 @@ void AllowEverythingBelow(const std::wstring& path) {
         ERROR_SUCCESS) {
       break;
     }
-    children.emplace_back(name, length);
+    names.emplace_back(name, length);
   }
   RegCloseKey(key);
-  for (const std::wstring& child : children) AllowEverythingBelow(path + L"\\" + child);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Opens the key and everything below it to everyone again, so that a test's
+// refusing access list cannot keep it from being deleted.
+void AllowEverythingBelow(const std::wstring& path) {
+  SetKeyDacl(path, kAllowEveryone);
+  for (const std::wstring& child : SubKeyNames(path)) AllowEverythingBelow(path + L"\\" + child);
 }
 
 void DeleteKeyTree(const std::wstring& path) {
@@ -87,25 +95,7 @@ std::wstring PolicySubKey(const std::wstring& name) {
   return std::wstring(kPolicyKey) + L"\\" + name;
 }
 
-std::vector<std::wstring> PolicySubKeys() {
-  std::vector<std::wstring> names;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPolicyKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return names;
-  }
-  wchar_t name[256];
-  for (DWORD index = 0;; ++index) {
-    DWORD length = 256;
-    if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS) {
-      break;
-    }
-    names.emplace_back(name, length);
-  }
-  RegCloseKey(key);
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::wstring> PolicySubKeys() { return SubKeyNames(kPolicyKey); }
 
 std::optional<StoredValue> ReadValue(const std::wstring& key_path, const wchar_t* name) {
   HKEY key = nullptr;
