@@ -109,7 +109,7 @@ void BenchProcessList(const std::wstring& fixture) {
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
     const std::wstring& path = copies[i % kExtraNames];
-    if (CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+    if (CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
                        nullptr, &startup, &info)) {
       CloseHandle(info.hThread);
       processes.push_back(info.hProcess);

@@ -20,7 +20,9 @@ RunningCopy::RunningCopy(const wchar_t* fixture_name, const std::wstring& folder
   PROCESS_INFORMATION info = {};
   std::wstring command_line = L"\"" + path_ + L"\"";
   // The application name is given so that names without an extension run.
-  if (!CreateProcessW(path_.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+  // Detached: no console, so no console host outlives the copy holding the
+  // test runner's output.
+  if (!CreateProcessW(path_.c_str(), command_line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
                       nullptr, nullptr, &startup, &info)) {
     return;
   }
