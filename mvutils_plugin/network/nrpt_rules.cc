@@ -142,6 +142,31 @@ std::vector<std::wstring> SelectRuleKeys(HKEY policy) {
   return selected;
 }
 
+// The channel entries and the error each answers when its operation fails.
+struct NrptEntry {
+  const char* error_code;
+  const char* error_message;
+};
+constexpr NrptEntry kEnableEntry = {"NRPT_ENABLE", "Cant set NRPT rules"};
+constexpr NrptEntry kDisableEntry = {"NRPT_DISABLE", "Cant remove NRPT rules"};
+
+// Runs operation and answers done or the entry's error; nothing it throws
+// (only allocation can) leaves the handler.
+template <typename Operation>
+void AnswerOperation(const NrptEntry& entry, MethodResult& result, Operation operation) {
+  bool done = false;
+  try {
+    done = operation();
+  } catch (...) {
+    done = false;
+  }
+  if (done) {
+    result.Success(flutter::EncodableValue(true));
+  } else {
+    result.Error(entry.error_code, entry.error_message);
+  }
+}
+
 }  // namespace
 
 bool RemoveNrptRules(bool* removed) {
@@ -238,34 +263,15 @@ void HandleNrptEnable(const flutter::EncodableValue* argument, MethodResult& res
     result.Error("NRPT_RANGE", "Expected a map of lists");
     return;
   }
-  bool done = false;
-  try {
+  AnswerOperation(kEnableEntry, result, [arguments] {
     const std::vector<std::wstring> dns_servers = GetStringListArg(*arguments, "dnsServers");
     const std::vector<std::wstring> domains = GetStringListArg(*arguments, "domains");
-    done = SetNrptRules(domains, dns_servers);
-  } catch (...) {
-    // Out of memory while building the lists: answered as a failure.
-    done = false;
-  }
-  if (done) {
-    result.Success(flutter::EncodableValue(true));
-  } else {
-    result.Error("NRPT_ENABLE", "Cant set NRPT rules");
-  }
+    return SetNrptRules(domains, dns_servers);
+  });
 }
 
 void HandleNrptDisable(const flutter::EncodableValue* /*argument*/, MethodResult& result) {
-  bool done = false;
-  try {
-    done = DisableNrpt();
-  } catch (...) {
-    done = false;
-  }
-  if (done) {
-    result.Success(flutter::EncodableValue(true));
-  } else {
-    result.Error("NRPT_DISABLE", "Cant remove NRPT rules");
-  }
+  AnswerOperation(kDisableEntry, result, [] { return DisableNrpt(); });
 }
 
 }  // namespace mvutils
