@@ -1,0 +1,114 @@
+#include "client_processes.h"
+
+#include <winternl.h>
+
+#include <win_resources/scoped_resources.h>
+
+#include <cwchar>
+
+namespace taskdeck_test {
+
+namespace {
+
+using win_resources::ScopedHandle;
+
+constexpr wchar_t kClientWindowClass[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
+std::wstring ImagePath(DWORD process_id) {
+  ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
+  if (!process) return std::wstring();
+  wchar_t path[32768];
+  DWORD length = 32768;
+  if (!QueryFullProcessImageNameW(process.get(), 0, path, &length)) return std::wstring();
+  return std::wstring(path, length);
+}
+
+}  // namespace
+
+std::optional<DWORD> RunToEnd(const std::wstring& executable, const std::wstring& arguments,
+                              DWORD timeout_ms) {
+  std::wstring command_line = L"\"" + executable + L"\"";
+  if (!arguments.empty()) command_line += L" " + arguments;
+  STARTUPINFOW startup = {sizeof(startup)};
+  PROCESS_INFORMATION started = {};
+  if (!CreateProcessW(executable.c_str(), &command_line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &started)) {
+    return std::nullopt;
+  }
+  ScopedHandle process(started.hProcess);
+  ScopedHandle thread(started.hThread);
+  if (WaitForSingleObject(process.get(), timeout_ms) != WAIT_OBJECT_0) {
+    TerminateProcess(process.get(), 1);
+    WaitForSingleObject(process.get(), 5000);
+    return std::nullopt;
+  }
+  DWORD exit_code = 0;
+  GetExitCodeProcess(process.get(), &exit_code);
+  return exit_code;
+}
+
+std::vector<DWORD> ClientProcessesAt(const std::wstring& image_path) {
+  std::vector<DWORD> processes;
+  for (HWND window : ClientWindowsInZOrder()) {
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(window, &process_id);
+    if (process_id != 0 && _wcsicmp(ImagePath(process_id).c_str(), image_path.c_str()) == 0) {
+      processes.push_back(process_id);
+    }
+  }
+  return processes;
+}
+
+DWORD WaitForClientAt(const std::wstring& image_path, DWORD timeout_ms) {
+  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+  for (;;) {
+    const std::vector<DWORD> processes = ClientProcessesAt(image_path);
+    if (!processes.empty()) return processes.front();
+    if (GetTickCount64() >= deadline) return 0;
+    Sleep(20);
+  }
+}
+
+std::wstring ProcessCommandLine(DWORD process_id) {
+  // Read from the process's own parameter block, as a debugger would.
+  ScopedHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, process_id));
+  if (!process) return std::wstring();
+  using QueryInformation = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+  auto query = reinterpret_cast<QueryInformation>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess"));
+  PROCESS_BASIC_INFORMATION basic = {};
+  if (query == nullptr ||
+      query(process.get(), ProcessBasicInformation, &basic, sizeof(basic), nullptr) != 0) {
+    return std::wstring();
+  }
+  PEB peb = {};
+  RTL_USER_PROCESS_PARAMETERS parameters = {};
+  if (!ReadProcessMemory(process.get(), basic.PebBaseAddress, &peb, sizeof(peb), nullptr) ||
+      !ReadProcessMemory(process.get(), peb.ProcessParameters, &parameters, sizeof(parameters),
+                         nullptr)) {
+    return std::wstring();
+  }
+  std::wstring command_line(parameters.CommandLine.Length / sizeof(wchar_t), L'\0');
+  if (!ReadProcessMemory(process.get(), parameters.CommandLine.Buffer, &command_line[0],
+                         parameters.CommandLine.Length, nullptr)) {
+    return std::wstring();
+  }
+  return command_line;
+}
+
+void KillProcess(DWORD process_id) {
+  ScopedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process_id));
+  if (!process) return;
+  TerminateProcess(process.get(), 1);
+  WaitForSingleObject(process.get(), 5000);
+}
+
+std::vector<HWND> ClientWindowsInZOrder() {
+  std::vector<HWND> windows;
+  HWND window = nullptr;
+  while ((window = FindWindowExW(nullptr, window, kClientWindowClass, nullptr)) != nullptr) {
+    windows.push_back(window);
+  }
+  return windows;
+}
+
+}  // namespace taskdeck_test
