@@ -216,7 +216,8 @@ TEST(RelayTest, OfTwoClientsTheFirstInZOrderGetsTheTask) {
 // Suspends or resumes every thread of a process.
 void SetThreadsSuspended(DWORD process_id, bool suspended) {
   win_resources::ScopedFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-  THREADENTRY32 entry = {sizeof(entry)};
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof(entry);
   for (BOOL more = Thread32First(snapshot.get(), &entry); more;
        more = Thread32Next(snapshot.get(), &entry)) {
     if (entry.th32OwnerProcessID != process_id) continue;

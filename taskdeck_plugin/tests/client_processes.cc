@@ -28,7 +28,8 @@ std::optional<DWORD> RunToEnd(const std::wstring& executable, const std::wstring
                               DWORD timeout_ms) {
   std::wstring command_line = L"\"" + executable + L"\"";
   if (!arguments.empty()) command_line += L" " + arguments;
-  STARTUPINFOW startup = {sizeof(startup)};
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
   PROCESS_INFORMATION started = {};
   if (!CreateProcessW(executable.c_str(), &command_line[0], nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, &startup, &started)) {

@@ -59,7 +59,9 @@ class PluginChannelTest : public ::testing::Test {
         (json{{"channel", "taskdeck"}, {"method", "noSuchMethod"}, {"notImplemented", true}}));
   }
   void TearDown() override {
-    if (session_) EXPECT_EQ(session_->Finish(), DWORD{0});
+    if (session_) {
+      EXPECT_EQ(session_->Finish(), DWORD{0});
+    }
   }
 
   std::unique_ptr<ConsoleSession> session_;
