@@ -11,6 +11,7 @@
 //   a !HEX line's answer also carries "reply":"HEX", the reply's exact bytes
 //   {"channel":C,"invoke":M,"arguments":VALUE}   a plug-in called the interface
 //   {"inputError":"..."}                          a malformed line
+// The channel "console_host" is the host's own (see host_channel.h).
 #ifndef STAND_INS_CONSOLE_HOST_LINE_PROTOCOL_H_
 #define STAND_INS_CONSOLE_HOST_LINE_PROTOCOL_H_
 

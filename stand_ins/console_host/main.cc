@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_channel.h"
 #include "line_protocol.h"
 #include "plugin_libraries.h"
 
@@ -102,8 +103,8 @@ bool ConsoleHost::Start(HINSTANCE instance) {
   view_class.lpszClassName = kViewClass;
   if (!RegisterClassExW(&window_class) || !RegisterClassExW(&view_class)) return false;
 
-  window_ = CreateWindowExW(0, kWindowClass, kWindowTitle, WS_OVERLAPPEDWINDOW, 100, 100, 800,
-                            600, nullptr, nullptr, instance, nullptr);
+  window_ = CreateWindowExW(0, kWindowClass, kWindowTitle, WS_OVERLAPPEDWINDOW, 100, 100, 800, 600,
+                            nullptr, nullptr, instance, nullptr);
   if (window_ == nullptr) return false;
   HWND view = CreateWindowExW(0, kViewClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 800, 600, window_,
                               nullptr, instance, nullptr);
@@ -174,6 +175,11 @@ void ConsoleHost::Handle(const std::string& line) {
   calls_.push_back(std::make_unique<PendingCall>());
   PendingCall* call = calls_.back().get();
   call->request = std::move(request);
+  if (call->request.channel == kHostChannel) {
+    const std::vector<uint8_t> reply = AnswerHostCall(call->request.message);
+    OnReply(reply.data(), reply.size(), call);
+    return;
+  }
   FlutterStandInSendToPlugins(engine_, call->request.channel.c_str(), call->request.message.data(),
                               call->request.message.size(), OnReply, call);
   FlushAnswers();
