@@ -1,7 +1,7 @@
 # Each fuzzer replays its kept regression inputs and then fuzzes for a few
 # seconds; `./dev fuzz SECONDS` runs them longer.
 set(MIROVEL_FUZZ_SECONDS 10 CACHE STRING "Seconds each fuzzer runs within the test suite")
-set(native_fuzz_dir ${CMAKE_BINARY_DIR}/native-fuzz)
+set(native_fuzz_dir ${CMAKE_BINARY_DIR}/native)
 foreach(fuzzer codec)
   add_test(NAME fuzz.${fuzzer}
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-fuzzer ${native_fuzz_dir}/${fuzzer}_fuzzer
