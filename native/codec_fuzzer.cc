@@ -17,16 +17,20 @@ using flutter::EncodableValue;
 bool HoldsNaN(const EncodableValue& value) {
   if (const auto* d = std::get_if<double>(&value)) return std::isnan(*d);
   if (const auto* list = std::get_if<std::vector<double>>(&value)) {
-    for (double d : *list) if (std::isnan(d)) return true;
+    for (double d : *list)
+      if (std::isnan(d)) return true;
   }
   if (const auto* list = std::get_if<std::vector<float>>(&value)) {
-    for (float f : *list) if (std::isnan(f)) return true;
+    for (float f : *list)
+      if (std::isnan(f)) return true;
   }
   if (const auto* list = std::get_if<flutter::EncodableList>(&value)) {
-    for (const auto& element : *list) if (HoldsNaN(element)) return true;
+    for (const auto& element : *list)
+      if (HoldsNaN(element)) return true;
   }
   if (const auto* map = std::get_if<flutter::EncodableMap>(&value)) {
-    for (const auto& [key, element] : *map) if (HoldsNaN(key) || HoldsNaN(element)) return true;
+    for (const auto& [key, element] : *map)
+      if (HoldsNaN(key) || HoldsNaN(element)) return true;
   }
   return false;
 }

@@ -2,7 +2,7 @@
 # seconds; `./dev fuzz SECONDS` runs them longer.
 set(MIROVEL_FUZZ_SECONDS 10 CACHE STRING "Seconds each fuzzer runs within the test suite")
 set(native_fuzz_dir ${CMAKE_BINARY_DIR}/native)
-foreach(fuzzer codec)
+foreach(fuzzer codec text_rules)
   add_test(NAME fuzz.${fuzzer}
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-fuzzer ${native_fuzz_dir}/${fuzzer}_fuzzer
             ${MIROVEL_FUZZ_SECONDS} ${CMAKE_CURRENT_LIST_DIR}/seeds/${fuzzer}
