@@ -69,7 +69,9 @@ TEST(TextParsersFuzz, ResolverTextRulesOnlyEverCutTheirOwnPart) {
       ASSERT_EQ(text.rfind(L','), stripped.size()) << shown;
       std::wstring tail = text.substr(stripped.size() + 1);
       if (!tail.empty() && tail[0] == L'-') tail.erase(0, 1);
-      if (text.size() != stripped.size() + 1) ASSERT_FALSE(tail.empty()) << shown;
+      if (text.size() != stripped.size() + 1) {
+        ASSERT_FALSE(tail.empty()) << shown;
+      }
       for (wchar_t c : tail) ASSERT_TRUE(std::iswdigit(c)) << shown;
     }
 
