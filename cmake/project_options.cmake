@@ -46,3 +46,19 @@ file(MAKE_DIRECTORY ${nlohmann_link_dir})
 file(CREATE_LINK ${MIROVEL_NLOHMANN_JSON_DIR} ${nlohmann_link_dir}/nlohmann SYMBOLIC)
 add_library(nlohmann_json_headers INTERFACE)
 target_include_directories(nlohmann_json_headers SYSTEM INTERFACE ${nlohmann_link_dir})
+
+# mirovel_add_plugin_dll(NAME CORE core_library SOURCES export_file...): a
+# plug-in DLL made of its export file and the core library that holds all
+# its other sources (the tests link the same core). Only the functions
+# marked dllexport leave the DLL; it is staged beside the client.
+function(mirovel_add_plugin_dll name)
+  cmake_parse_arguments(ARG "" "CORE" "SOURCES" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(${name} PRIVATE ${ARG_CORE} project_options)
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  if(MINGW)
+    target_link_options(${name} PRIVATE -Wl,--exclude-all-symbols)
+  endif()
+  install(TARGETS ${name} RUNTIME DESTINATION . COMPONENT stage)
+endfunction()
