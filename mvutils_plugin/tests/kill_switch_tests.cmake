@@ -2,6 +2,7 @@
 # filtering engine.
 mirovel_add_windows_test(mvutils_kill_switch_test
   SOURCES network/engine_fixture.cc network/kill_switch_test.cc network/address_helpers_test.cc
+          network/kill_switch_channel_test.cc
   LIBS mvutils_plugin_core fwpuclnt_stand_in test_support ws2_32)
 add_dependencies(mvutils_kill_switch_test placeholder_service)
 

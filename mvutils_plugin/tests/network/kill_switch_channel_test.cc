@@ -1,0 +1,124 @@
+// The kill switch through the staged client: the channel's answers, the
+// diagnostic lines a debugger sees, and filters that outlive the client
+// process, read from this (another) process.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <test_support/console_session.h>
+#include <test_support/wine_paths.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+
+namespace mvutils_test {
+namespace {
+
+using nlohmann::json;
+
+json Done(const char* method) {
+  return json{{"channel", "mvutils"}, {"method", method}, {"success", true}};
+}
+
+json Failed(const char* method, const char* code, const char* message) {
+  return json{{"channel", "mvutils"},
+              {"method", method},
+              {"error", {{"code", code}, {"message", message}, {"details", nullptr}}}};
+}
+
+bool HasLine(const std::vector<std::wstring>& lines, const std::wstring& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// A JSON string literal for a Windows path.
+std::string JsonPath(const std::wstring& path) {
+  return json(std::string(path.begin(), path.end())).dump();
+}
+
+class KillSwitchChannelTest : public EngineTest {
+ protected:
+  static test_support::ConsoleOptions Debugged() {
+    test_support::ConsoleOptions options;
+    options.capture_debug_output = true;
+    return options;
+  }
+};
+
+TEST_F(KillSwitchChannelTest, FiltersOutliveTheClientUntilALaterRunDisablesThem) {
+  const size_t expected = VpnAdapterLuid() != 0 ? 11 : 10;
+  {
+    test_support::ConsoleSession client(Debugged());
+    ASSERT_TRUE(client.started());
+    EXPECT_EQ(client.Call("mvutils killSwitchEnable {\"mode\":\"PerAppProxyMode.off\"}"),
+              Done("killSwitchEnable"));
+    ASSERT_EQ(client.Finish(), 0u);
+    const std::vector<std::wstring> lines = client.DebugLines();
+    EXPECT_TRUE(HasLine(lines, L"PerAppProxyMode.off"));
+    EXPECT_TRUE(HasLine(lines, L"killSwitchEnable. PerAppProxyMode.off "));
+    EXPECT_TRUE(HasLine(lines, L"RestrictAllToVpn."));
+    EXPECT_TRUE(HasLine(lines, L"C++: Rule added Mirovel V2 Allow Self"));
+    EXPECT_TRUE(HasLine(lines, L"C++: Rule added Mirovel V2 Block Protocol UDP"));
+  }
+  // The client has exited; its policy stays in force.
+  EXPECT_EQ(OwnFilters().size(), expected);
+  EXPECT_EQ(Accounting().open_engines, 0);
+
+  test_support::ConsoleSession later(Debugged());
+  ASSERT_TRUE(later.started());
+  EXPECT_EQ(later.Call("mvutils killSwitchDisable"), Done("killSwitchDisable"));
+  ASSERT_EQ(later.Finish(), 0u);
+  EXPECT_TRUE(OwnFilters().empty());
+  const std::vector<std::wstring> lines = later.DebugLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::wstring& line) {
+                            return line.rfind(L"C++: Rule deleted: Mirovel V2 ", 0) == 0;
+                          }),
+            static_cast<std::ptrdiff_t>(expected));
+}
+
+TEST_F(KillSwitchChannelTest, ExcludeModeWithASiteListThroughTheChannel) {
+  const std::wstring folder = test_support::MakeTempDir(L"killswitch-channel");
+  const std::wstring app = folder + L"a.exe";
+  CloseHandle(CreateFileW(app.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  {
+    test_support::ConsoleSession client(Debugged());
+    ASSERT_TRUE(client.started());
+    EXPECT_EQ(client.Call("mvutils killSwitchEnable {\"mode\":\"PerAppProxyMode.exclude\","
+                          "\"apps\":[" +
+                          JsonPath(app) +
+                          ",7],"
+                          "\"siteIps\":[\"203.0.113.7/24\",\"bad\"]}"),
+              Done("killSwitchEnable"));
+    EXPECT_EQ(client.Call("mvutils killSwitchEnable [\"PerAppProxyMode.off\"]"),
+              Failed("killSwitchEnable", "KILL_SWITCH_RANGE", "Expected a list of strings"));
+    ASSERT_EQ(client.Finish(), 0u);
+    const std::vector<std::wstring> lines = client.DebugLines();
+    EXPECT_TRUE(HasLine(lines, L"killSwitchEnable. PerAppProxyMode.exclude " + app));
+    EXPECT_TRUE(HasLine(lines, L"Invalid IP address format: bad"));
+    EXPECT_TRUE(HasLine(lines, L"C++: site rules added: 1"));
+  }
+  const std::vector<std::wstring> names = OwnFilterNames();
+  EXPECT_TRUE(std::count(names.begin(), names.end(), L"Mirovel V2 Allow App " + app) == 1);
+  EXPECT_TRUE(std::count(names.begin(), names.end(), L"Mirovel V2 Allow Site IP 203.0.113.0/24") ==
+              1);
+  test_support::RemoveTree(folder);
+}
+
+TEST_F(KillSwitchChannelTest, AModeInOtherLetterCaseLeavesNoFilter) {
+  test_support::ConsoleSession client(Debugged());
+  ASSERT_TRUE(client.started());
+  EXPECT_EQ(client.Call("mvutils excludeSelfWFP"), Done("excludeSelfWFP"));
+  EXPECT_EQ(client.Call("mvutils excludeSelfWFP 5"), Done("excludeSelfWFP"));
+  EXPECT_EQ(OwnFilterNames(),
+            (std::vector<std::wstring>{L"Mirovel V2 Allow Self", L"Mirovel V2 Allow Self"}));
+  EXPECT_EQ(client.Call("mvutils killSwitchEnable {\"mode\":\"perappproxymode.off\"}"),
+            Failed("killSwitchEnable", "KILL_SWITCH_ENABLE", "Cant enable Kill Switch"));
+  ASSERT_EQ(client.Finish(), 0u);
+  EXPECT_TRUE(OwnFilters().empty()) << "a failed enable removes the self filters too";
+  EXPECT_TRUE(HasLine(client.DebugLines(), L"C++: Failed to enable Kill Switch."));
+}
+
+}  // namespace
+}  // namespace mvutils_test
