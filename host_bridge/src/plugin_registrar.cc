@@ -32,8 +32,8 @@ class BinaryMessengerImpl : public BinaryMessenger {
       return;
     }
     auto* pending = new BinaryReply(std::move(reply));
-    const bool sent = FlutterDesktopMessengerSendWithReply(
-        messenger_, channel.c_str(), message, message_size, ForwardReply, pending);
+    const bool sent = FlutterDesktopMessengerSendWithReply(messenger_, channel.c_str(), message,
+                                                           message_size, ForwardReply, pending);
     if (!sent) delete pending;
   }
 
@@ -50,9 +50,15 @@ class BinaryMessengerImpl : public BinaryMessenger {
   }
 
  private:
+  // Nothing may unwind into the embedding, which is C: an exception from a
+  // handler ends there. A method call's result, destroyed on the way out,
+  // still answers its caller (as not implemented).
   static void ForwardReply(const uint8_t* data, size_t data_size, void* user_data) {
     std::unique_ptr<BinaryReply> reply(static_cast<BinaryReply*>(user_data));
-    (*reply)(data, data_size);
+    try {
+      (*reply)(data, data_size);
+    } catch (...) {
+    }
   }
 
   static void ForwardMessage(FlutterDesktopMessengerRef messenger,
@@ -63,7 +69,10 @@ class BinaryMessengerImpl : public BinaryMessenger {
     BinaryReply reply = [messenger, response_handle](const uint8_t* data, size_t data_size) {
       FlutterDesktopMessengerSendResponse(messenger, response_handle, data, data_size);
     };
-    handler(message->message, message->message_size, std::move(reply));
+    try {
+      handler(message->message, message->message_size, std::move(reply));
+    } catch (...) {
+    }
   }
 
   FlutterDesktopMessengerRef messenger_;

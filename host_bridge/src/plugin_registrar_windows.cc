@@ -22,8 +22,8 @@ PluginRegistrarWindows::~PluginRegistrarWindows() {
 
 int PluginRegistrarWindows::RegisterTopLevelWindowProcDelegate(WindowProcDelegate delegate) {
   if (delegates_.empty()) {
-    FlutterDesktopPluginRegistrarRegisterTopLevelWindowProcDelegate(
-        registrar(), OnTopLevelWindowProc, this);
+    FlutterDesktopPluginRegistrarRegisterTopLevelWindowProcDelegate(registrar(),
+                                                                    OnTopLevelWindowProc, this);
   }
   const int id = next_delegate_id_++;
   delegates_[id] = std::move(delegate);
@@ -40,17 +40,23 @@ void PluginRegistrarWindows::UnregisterTopLevelWindowProcDelegate(int proc_id) {
 
 // static
 bool PluginRegistrarWindows::OnTopLevelWindowProc(HWND hwnd, UINT message, WPARAM wparam,
-                                                  LPARAM lparam, void* user_data,
-                                                  LRESULT* result) {
+                                                  LPARAM lparam, void* user_data, LRESULT* result) {
   auto* self = static_cast<PluginRegistrarWindows*>(user_data);
-  std::optional<LRESULT> handled = self->CallDelegates(hwnd, message, wparam, lparam);
+  // No exception may unwind into the embedding's window procedure: a
+  // delegate that throws has not handled the message.
+  std::optional<LRESULT> handled;
+  try {
+    handled = self->CallDelegates(hwnd, message, wparam, lparam);
+  } catch (...) {
+    return false;
+  }
   if (!handled) return false;
   *result = *handled;
   return true;
 }
 
-std::optional<LRESULT> PluginRegistrarWindows::CallDelegates(HWND hwnd, UINT message,
-                                                            WPARAM wparam, LPARAM lparam) {
+std::optional<LRESULT> PluginRegistrarWindows::CallDelegates(HWND hwnd, UINT message, WPARAM wparam,
+                                                             LPARAM lparam) {
   // Walk by id rather than by iterator: a delegate may register or
   // unregister delegates (its own included) while it runs, and window calls
   // inside a delegate can re-enter here with nested messages.

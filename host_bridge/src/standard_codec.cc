@@ -15,8 +15,8 @@ namespace {
 constexpr uint8_t kSuccessEnvelope = 0;
 constexpr uint8_t kErrorEnvelope = 1;
 
-std::unique_ptr<std::vector<uint8_t>> EncodeValues(std::initializer_list<const EncodableValue*> values,
-                                                   int leading_byte = -1) {
+std::unique_ptr<std::vector<uint8_t>> EncodeValues(
+    std::initializer_list<const EncodableValue*> values, int leading_byte = -1) {
   auto bytes = std::make_unique<std::vector<uint8_t>>();
   if (leading_byte >= 0) bytes->push_back(static_cast<uint8_t>(leading_byte));
   codec::ByteWriter writer(bytes.get());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,8 @@ TEST_F(RegistrarTest, HandlerOutlivesTheChannelAndAnswersOnce) {
       }
     });
   }  // the channel object goes; the handler stays
-  EXPECT_EQ(Call("twice"), *Codec().EncodeSuccessEnvelope(std::make_unique<EncodableValue>(1).get()));
+  EXPECT_EQ(Call("twice"),
+            *Codec().EncodeSuccessEnvelope(std::make_unique<EncodableValue>(1).get()));
   EXPECT_EQ(Call("drop"), Bytes{});
   EXPECT_EQ(Call("other"), *Codec().EncodeErrorEnvelope("E", "m"));
   // Bytes that are no method call get an error answer, not silence.
@@ -74,6 +76,19 @@ TEST_F(RegistrarTest, HandlerOutlivesTheChannelAndAnswersOnce) {
   EXPECT_EQ(reply[0], 1) << "error envelope";
   // A channel without a handler answers "not implemented" (empty).
   EXPECT_EQ(Send("nobody", *Codec().EncodeMethodCall({"x", nullptr})), Bytes{});
+}
+
+TEST_F(RegistrarTest, AThrowingHandlerOrDelegateStopsAtTheBridge) {
+  flutter::MethodChannel<EncodableValue> channel(registrar_->messenger(), "test", &Codec());
+  channel.SetMethodCallHandler([](const auto&, auto) { throw std::runtime_error("handler"); });
+  // The caller is still answered, as not implemented.
+  EXPECT_EQ(Call("anything"), Bytes{});
+  registrar_->RegisterTopLevelWindowProcDelegate(
+      [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        throw std::runtime_error("delegate");
+      });
+  LRESULT result = 0;
+  EXPECT_FALSE(FlutterStandInHandleTopLevelWindowProc(engine_, nullptr, WM_NULL, 0, 0, &result));
 }
 
 TEST_F(RegistrarTest, InvokeMethodReachesTheInterfaceWithoutAwaitingAnAnswer) {
@@ -180,8 +195,9 @@ TEST_F(RegistrarTest, DestroyingTheRegistrarDestroysItsPluginsAndHandlers) {
   EXPECT_EQ(FlutterStandInTopLevelDelegateCount(engine_), 0);
   // A new request for the same handle makes a fresh wrapper.
   core_ = FlutterStandInEngineGetPluginRegistrar(engine_, "TestPlugin");
-  auto* fresh = flutter::PluginRegistrarManager::GetInstance()
-                    ->GetRegistrar<flutter::PluginRegistrarWindows>(core_);
+  auto* fresh =
+      flutter::PluginRegistrarManager::GetInstance()->GetRegistrar<flutter::PluginRegistrarWindows>(
+          core_);
   EXPECT_EQ(fresh->GetView(), nullptr) << "engine without a view";
 }
 

@@ -54,7 +54,9 @@ TEST(StandardMessageCodec, EncodesEachKindAsPublished) {
        EncodableValue(std::vector<double>{0.0}),
        {11, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"float32 list", EncodableValue(std::vector<float>{1.0f}), {14, 1, 0, 0, 0, 0, 0x80, 0x3F}},
-      {"list", EncodableValue(EncodableList{EncodableValue(true), EncodableValue()}), {12, 2, 1, 0}},
+      {"list",
+       EncodableValue(EncodableList{EncodableValue(true), EncodableValue()}),
+       {12, 2, 1, 0}},
       {"map",
        EncodableValue(EncodableMap{{EncodableValue("a"), EncodableValue(false)}}),
        {13, 1, 7, 1, 'a', 2}},
@@ -191,8 +193,7 @@ bool DecodeAnswer(const Bytes& bytes, Answer* answer) {
         answer->kind = "success";
         if (value) answer->value = *value;
       },
-      [answer](const std::string& code, const std::string& message,
-               const EncodableValue* details) {
+      [answer](const std::string& code, const std::string& message, const EncodableValue* details) {
         answer->kind = "error";
         answer->code = code;
         answer->message = message;
