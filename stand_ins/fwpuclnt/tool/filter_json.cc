@@ -4,29 +4,18 @@
 
 #include <cstdio>
 
+#include "../filter_records.h"
+
 namespace wfp_filters {
 
 namespace {
 
-struct NamedGuid {
-  const GUID* guid;
-  const char* name;
-};
-
-const NamedGuid kNames[] = {
-    {&FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4, "ALE_FLOW_ESTABLISHED_V4"},
-    {&FWPM_SUBLAYER_UNIVERSAL, "UNIVERSAL"},
-    {&FWPM_CONDITION_ALE_APP_ID, "ALE_APP_ID"},
-    {&FWPM_CONDITION_IP_LOCAL_ADDRESS, "IP_LOCAL_ADDRESS"},
-    {&FWPM_CONDITION_IP_REMOTE_ADDRESS, "IP_REMOTE_ADDRESS"},
-    {&FWPM_CONDITION_IP_LOCAL_INTERFACE, "IP_LOCAL_INTERFACE"},
-    {&FWPM_CONDITION_IP_REMOTE_PORT, "IP_REMOTE_PORT"},
-    {&FWPM_CONDITION_IP_PROTOCOL, "IP_PROTOCOL"},
-};
-
+// The engine's own short name for a layer, sublayer or field it models,
+// else the GUID's text.
 std::string GuidName(const GUID& guid) {
-  for (const NamedGuid& named : kNames) {
-    if (*named.guid == guid) return named.name;
+  for (const char* name : {wfp_stand_in::LayerName(guid), wfp_stand_in::SublayerName(guid),
+                           wfp_stand_in::FieldName(guid)}) {
+    if (name != nullptr) return name;
   }
   char text[40];
   std::snprintf(text, sizeof(text), "{%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}",
