@@ -70,7 +70,8 @@ void ByteWriter::WriteSizedBytes(TypeByte type, const void* bytes, size_t count)
     uint8_t* at = Room(2 + count);
     at[0] = static_cast<uint8_t>(type);
     at[1] = static_cast<uint8_t>(count);
-    std::memcpy(at + 2, bytes, count);
+    // Copies nothing for an empty list, whose data() may be null.
+    if (count != 0) std::memcpy(at + 2, bytes, count);
     return;
   }
   WriteHeader(type, count);
