@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -31,6 +33,11 @@ void ByteWriter::Grow(size_t count) {
 // The type byte and the size: one byte below 254, else 254 and a uint16,
 // else 255 and a uint32.
 void ByteWriter::WriteHeader(TypeByte type, size_t size) {
+  // Refuses before writing anything: cut to 32 bits, the size would describe
+  // another message.
+  if (size > std::numeric_limits<uint32_t>::max()) {
+    throw std::length_error("the standard codec cannot write a size of 2^32 or more");
+  }
   if (size < 254) {
     uint8_t* at = Room(2);
     at[0] = static_cast<uint8_t>(type);
@@ -70,7 +77,8 @@ void ByteWriter::WriteSizedBytes(TypeByte type, const void* bytes, size_t count)
     uint8_t* at = Room(2 + count);
     at[0] = static_cast<uint8_t>(type);
     at[1] = static_cast<uint8_t>(count);
-    std::memcpy(at + 2, bytes, count);
+    // Copies nothing for an empty list, whose data() may be null.
+    if (count != 0) std::memcpy(at + 2, bytes, count);
     return;
   }
   WriteHeader(type, count);

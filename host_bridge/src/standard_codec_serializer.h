@@ -45,9 +45,15 @@ class ByteWriter {
   ByteWriter(const ByteWriter&) = delete;
   ByteWriter& operator=(const ByteWriter&) = delete;
 
+  // Throws std::length_error for a string, list, map or typed list of 2^32
+  // or more elements, whose size the format cannot hold; the message is then
+  // incomplete and must be dropped.
   void WriteValue(const EncodableValue& value);
   void WriteNull() { WriteByte(static_cast<uint8_t>(TypeByte::kNull)); }
   void WriteByte(uint8_t byte) { *Room(1) = byte; }
+  // The type byte and the size of a sized value. A size of 2^32 or more
+  // throws std::length_error and writes nothing.
+  void WriteHeader(TypeByte type, size_t size);
 
  private:
   // count bytes at the message's end, for the caller to fill.
@@ -58,7 +64,6 @@ class ByteWriter {
     return at;
   }
   void Grow(size_t count);
-  void WriteHeader(TypeByte type, size_t size);
   void WriteRun(const void* bytes, size_t count);
   // Strings and uint8 lists: header, then the bytes without padding.
   void WriteSizedBytes(TypeByte type, const void* bytes, size_t count);

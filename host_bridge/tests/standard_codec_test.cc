@@ -11,9 +11,12 @@
 #include <iterator>
 #include <optional>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include "standard_codec_serializer.h"
 
 namespace {
 
@@ -96,6 +99,38 @@ TEST(StandardMessageCodec, SizesUseTheEscapesAtTheirBoundaries) {
     auto decoded = MessageCodec().DecodeMessage(encoded);
     ASSERT_TRUE(decoded) << c.size;
     EXPECT_EQ(std::get<Bytes>(*decoded), payload) << c.size;
+  }
+}
+
+// A size of 2^32 or more has no form in the format. A value that large
+// takes 4 GiB or more (a string or uint8 list; 2^32 elements of any other
+// kind take more still), so the size writer is tested on its own.
+TEST(StandardMessageCodec, RefusesSizesItCannotWrite) {
+  static_assert(sizeof(size_t) == 8, "a 64-bit target");
+  const struct {
+    size_t size;
+    Bytes header;  // empty: refused
+  } cases[] = {
+      {0xFFFFFFFF, {7, 255, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {size_t{1} << 32, {}},
+      {(size_t{1} << 32) + 5, {}},  // not the size 5
+      {std::numeric_limits<size_t>::max(), {}},
+  };
+  for (const auto& c : cases) {
+    Bytes message = {12, 1};  // a list the value was to go in
+    {
+      flutter::codec::ByteWriter writer(&message);
+      if (c.header.empty()) {
+        EXPECT_THROW(writer.WriteHeader(flutter::codec::TypeByte::kString, c.size),
+                     std::length_error)
+            << c.size;
+      } else {
+        writer.WriteHeader(flutter::codec::TypeByte::kString, c.size);
+      }
+    }
+    Bytes expected = {12, 1};
+    expected.insert(expected.end(), c.header.begin(), c.header.end());
+    EXPECT_EQ(message, expected) << c.size;  // a refusal writes nothing
   }
 }
 
