@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,8 @@ struct StoredValue {
   }
 };
 std::optional<StoredValue> ReadValue(const std::wstring& key_path, const wchar_t* name);
+// Every value of the key by name; none when it cannot be read.
+std::map<std::wstring, StoredValue> ReadAllValues(const std::wstring& key_path);
 StoredValue DwordValue(DWORD value);
 // text is the whole data in UTF-16 units, terminators included.
 StoredValue TextValue(DWORD type, const std::wstring& text);
