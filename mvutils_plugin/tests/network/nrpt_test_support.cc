@@ -76,6 +76,12 @@ std::wstring PolicySubKey(const std::wstring& name) {
 
 std::vector<std::wstring> PolicySubKeys() { return SubKeyNames(kPolicyKey); }
 
+void PrintTo(const StoredValue& value, std::ostream* out) {
+  static const char kDigits[] = "0123456789abcdef";
+  *out << "type " << value.type << ", " << value.data.size() << " bytes:";
+  for (BYTE byte : value.data) *out << ' ' << kDigits[byte >> 4] << kDigits[byte & 0xF];
+}
+
 std::optional<StoredValue> ReadValue(const std::wstring& key_path, const wchar_t* name) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, KEY_QUERY_VALUE, &key) !=
