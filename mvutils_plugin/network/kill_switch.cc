@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <platform/client_names.h>
+#include <platform/module_path.h>
 #include <platform/path_helpers.h>
 #include <win_constants/sdk_constants.h>
 
@@ -225,15 +226,13 @@ bool RemoveAllOwnFilters(HANDLE engine) {
 // The self permits with the operation's lookup: inside an enable, the
 // enable's.
 bool AddSelfRules(AppIdLookup& identifiers) {
-  wchar_t buffer[MAX_PATH] = {};
-  DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-  // A cut-off path would name another file; it counts as a failure.
-  if (length == 0 || length >= MAX_PATH) {
-    DWORD error = length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
-    DebugLogCode(L"C++: Failed to get self file name. Error: ", error);
+  // Read whole, however deep the client is installed: a cut-off path would
+  // name another file.
+  const std::wstring self = platform::GetModulePath();
+  if (self.empty()) {
+    DebugLogCode(L"C++: Failed to get self file name. Error: ", GetLastError());
     return false;
   }
-  const std::wstring self(buffer, length);
   win_resources::ScopedWfpEngine engine = OpenFilterEngine();
   if (!engine) return false;
   DeleteOwnFilters(engine.get(), FWPM_SUBLAYER_UNIVERSAL,

@@ -33,12 +33,11 @@ std::wstring JoinWithSeparator(const std::vector<std::wstring>& elements,
   return joined;
 }
 
-std::vector<std::wstring> WithoutEmbeddedNul(const std::vector<std::wstring>& elements) {
-  std::vector<std::wstring> kept;
+bool AnyHoldsNul(const std::vector<std::wstring>& elements) {
   for (const std::wstring& element : elements) {
-    if (!HasNul(element)) kept.push_back(element);
+    if (HasNul(element)) return true;
   }
-  return kept;
+  return false;
 }
 
 std::wstring ToMultiString(const std::vector<std::wstring>& names) {

@@ -21,9 +21,9 @@ std::vector<std::wstring> BuildNrptNameList(const std::vector<std::wstring>& dom
 std::wstring JoinWithSeparator(const std::vector<std::wstring>& elements,
                                const std::wstring& separator);
 
-// The elements without those that hold a NUL: such a text would end early in
-// a registry string and hide what follows it.
-std::vector<std::wstring> WithoutEmbeddedNul(const std::vector<std::wstring>& elements);
+// Whether an element holds a NUL: such a text would end early in a registry
+// string and hide what follows it.
+bool AnyHoldsNul(const std::vector<std::wstring>& elements);
 
 // REG_MULTI_SZ data: each name followed by a NUL, then one more NUL.
 std::wstring ToMultiString(const std::vector<std::wstring>& names);

@@ -117,10 +117,10 @@ bool CarriesOurComment(HKEY policy, const std::wstring& sub_key_name) {
       type != REG_SZ) {
     return false;
   }
-  // The whole stored value must equal ours, with or without its one
-  // terminator: text after an embedded NUL makes it another comment.
+  // The stored value must equal ours followed only by NULs (none, its one
+  // terminator or more): text after an embedded NUL makes it another comment.
   std::wstring text(comment, size / sizeof(wchar_t));
-  if (!text.empty() && text.back() == L'\0') text.pop_back();
+  text.erase(text.find_last_not_of(L'\0') + 1);
   return text == kNrptRuleComment;
 }
 
@@ -187,8 +187,13 @@ bool DisableNrpt() {
 
 bool SetNrptRules(const std::vector<std::wstring>& domains,
                   const std::vector<std::wstring>& dns_servers) {
-  const std::vector<std::wstring> servers = WithoutEmbeddedNul(dns_servers);
-  if (domains.empty() || servers.empty()) return DisableNrpt();
+  if (domains.empty() || dns_servers.empty()) return DisableNrpt();
+  // A registry string ends at its first NUL, so such an entry cannot be
+  // written as asked: the call fails before the rule in force is touched.
+  if (AnyHoldsNul(domains) || AnyHoldsNul(dns_servers)) {
+    DebugLog(L"C++: NRPT entry holds a NUL, rule left as it was");
+    return false;
+  }
 
   // Built before the old rule goes, so that a list without a usable name
   // removes the rule exactly as DisableNrpt does, flush included.
@@ -216,7 +221,7 @@ bool SetNrptRules(const std::vector<std::wstring>& domains,
   }
 
   const RuleContents contents{ToMultiString(names),
-                              JoinWithSeparator(servers, kDnsServerSeparator)};
+                              JoinWithSeparator(dns_servers, kDnsServerSeparator)};
   const bool written = WriteRuleValues(rule.get(), contents);
   rule.reset();
   if (written) {

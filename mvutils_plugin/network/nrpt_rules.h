@@ -11,6 +11,7 @@ namespace mvutils {
 
 // Replaces every rule of ours with one for domains, resolved by dns_servers.
 // An empty list of either kind removes the rule instead, as DisableNrpt does.
+// An entry holding a NUL fails the call and leaves every rule as it was.
 bool SetNrptRules(const std::vector<std::wstring>& domains,
                   const std::vector<std::wstring>& dns_servers);
 

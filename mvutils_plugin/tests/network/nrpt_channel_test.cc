@@ -2,6 +2,7 @@
 // registry holds it afterwards, the diagnostic lines and the cache flushes.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,6 @@ TEST_F(NrptChannelTest, JoinsServerTextsAsTheyCome) {
       {R"(["10.8.0.1",""])", L"10.8.0.1;"},
       {R"(["not an address"," 10.8.0.1 ","::1"])", L"not an address; 10.8.0.1 ;::1"},
       {R"(["10.8.0.1",7,null,"10.8.0.2"])", L"10.8.0.1;10.8.0.2"},
-      // A NUL would hide the rest of the string from every reader.
-      {R"(["10.8.0.1\u0000;6.6.6.6","10.8.0.2"])", L"10.8.0.2"},
   };
   NrptClient client;
   ASSERT_TRUE(client.started());
@@ -83,13 +82,43 @@ TEST_F(NrptChannelTest, JoinsServerTextsAsTheyCome) {
   }
 }
 
-TEST_F(NrptChannelTest, SkipsDomainsHoldingNul) {
+// A registry string ends at its first NUL, so no rule can say what such an
+// entry asks for: the call fails, and the rules in force stay exactly as they
+// were, with nothing flushed.
+TEST_F(NrptChannelTest, EntryHoldingNulFailsAndKeepsTheRulesInForce) {
+  const char* arguments[] = {
+      R"({"domains":["corp.example"],"dnsServers":["10.8.0.1\u0000"]})",
+      R"({"domains":["corp.example\u0000"],"dnsServers":["10.8.0.1"]})",
+      R"({"domains":["corp.example"],"dnsServers":["10.8.0.1\u0000;6.6.6.6","10.8.0.2"]})",
+      R"({"domains":["bad\u0000.example","ok.example"],"dnsServers":["10.8.0.1"]})",
+      R"({"domains":["..\u0000x"],"dnsServers":["10.8.0.1"]})",
+      R"({"domains":["\u0000"],"dnsServers":["\u0000"]})",
+  };
   NrptClient client;
   ASSERT_TRUE(client.started());
-  EXPECT_EQ(client.Call("nrptEnable", R"({"domains":["bad\u0000.example","\u0000","ok.example"],)"
-                                      R"("dnsServers":["10.8.0.1"]})"),
+  ASSERT_EQ(client.Call("nrptEnable",
+                        R"({"domains":["kept.example"],"dnsServers":["10.8.0.1","10.8.0.2"]})"),
             Done("nrptEnable"));
-  EXPECT_EQ(ReadValue(kRuleKey, L"Name"), TextValue(REG_MULTI_SZ, L"ok.example\0.ok.example\0\0"s));
+  const std::wstring also_ours = PolicySubKey(L"Also ours");
+  ASSERT_TRUE(CreateKey(also_ours));
+  ASSERT_TRUE(SetValue(also_ours, L"Comment", TextValue(REG_SZ, WithTerminator(kRuleComment))));
+  const std::map<std::wstring, StoredValue> rule = ReadAllValues(kRuleKey);
+  ASSERT_EQ(rule.size(), 5u);
+  const Lines sub_keys = PolicySubKeys();
+  ASSERT_EQ(sub_keys.size(), 2u);
+  client.TakeNrptLines();
+  const int flushes = client.FlushCount();
+
+  for (const char* argument : arguments) {
+    EXPECT_EQ(client.Call("nrptEnable", argument),
+              Failed("nrptEnable", "NRPT_ENABLE", "Cant set NRPT rules"))
+        << argument;
+    EXPECT_EQ(PolicySubKeys(), sub_keys) << argument;
+    EXPECT_EQ(ReadAllValues(kRuleKey), rule) << argument;
+    EXPECT_EQ(client.TakeNrptLines(), Lines{L"C++: NRPT entry holds a NUL, rule left as it was"})
+        << argument;
+  }
+  EXPECT_EQ(client.FlushCount(), flushes);
 }
 
 TEST_F(NrptChannelTest, EnablingAgainLeavesOneKeyWithTheSecondList) {
@@ -142,8 +171,6 @@ TEST_F(NrptChannelTest, ListsWithoutUsableEntriesBehaveLikeDisable) {
       R"(nrptEnable {"domains":["example.com"],"dnsServers":[1,true]})",
       R"(nrptEnable {"domains":[],"dnsServers":["10.8.0.1"]})",
       R"(nrptEnable {"domains":["..",""],"dnsServers":["10.8.0.1"]})",
-      R"(nrptEnable {"domains":["a\u0000b"],"dnsServers":["10.8.0.1"]})",
-      R"(nrptEnable {"domains":["example.com"],"dnsServers":["\u0000"]})",
       R"(nrptEnable {})",
   };
   NrptClient client;
@@ -192,6 +219,8 @@ TEST_F(NrptChannelTest, DisableRemovesKeysWithOurCommentAndNoOtherKeys) {
       {L"Longer comment", TextValue(REG_SZ, WithTerminator(L"Mirovel V2 split tunneling 2")),
        false},
       {L"Longer after a NUL", TextValue(REG_SZ, WithTerminator(kRuleComment + L"\0 2"s)), false},
+      {L"Several terminators", TextValue(REG_SZ, kRuleComment + L"\0\0\0"s), true},
+      {L"Longer after NULs", TextValue(REG_SZ, kRuleComment + L"\0\0 2\0\0"s), false},
       {L"Other vendor", TextValue(REG_SZ, WithTerminator(L"Corporate DNS")), false},
       {L"No comment", std::nullopt, false},
   };

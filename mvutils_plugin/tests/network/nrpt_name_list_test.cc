@@ -65,9 +65,11 @@ TEST(NrptNameListTest, MultiStringEndsEachNameAndTheList) {
   EXPECT_EQ(ToMultiString({L"a"}).size(), 3u);
 }
 
-TEST(NrptNameListTest, DropsOnlyElementsHoldingNul) {
-  EXPECT_EQ(WithoutEmbeddedNul({L"10.8.0.1\0x"s, L"", L"not an address", L"\0"s}),
-            (Texts{L"", L"not an address"}));
+TEST(NrptNameListTest, FindsAnElementHoldingNulWherever) {
+  EXPECT_TRUE(AnyHoldsNul({L"10.8.0.1", L"10.8.0.2\0x"s}));
+  EXPECT_TRUE(AnyHoldsNul({L"\0"s, L"10.8.0.1"}));
+  EXPECT_FALSE(AnyHoldsNul({L"", L"not an address", L"10.8.0.1"}));
+  EXPECT_FALSE(AnyHoldsNul({}));
 }
 
 }  // namespace

@@ -76,6 +76,12 @@ std::wstring PolicySubKey(const std::wstring& name) {
 
 std::vector<std::wstring> PolicySubKeys() { return SubKeyNames(kPolicyKey); }
 
+void PrintTo(const StoredValue& value, std::ostream* out) {
+  static const char kDigits[] = "0123456789abcdef";
+  *out << "type " << value.type << ", " << value.data.size() << " bytes:";
+  for (BYTE byte : value.data) *out << ' ' << kDigits[byte >> 4] << kDigits[byte & 0xF];
+}
+
 std::optional<StoredValue> ReadValue(const std::wstring& key_path, const wchar_t* name) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, KEY_QUERY_VALUE, &key) !=
@@ -93,6 +99,35 @@ std::optional<StoredValue> ReadValue(const std::wstring& key_path, const wchar_t
   RegCloseKey(key);
   if (status != ERROR_SUCCESS) return std::nullopt;
   return value;
+}
+
+std::map<std::wstring, StoredValue> ReadAllValues(const std::wstring& key_path) {
+  std::map<std::wstring, StoredValue> values;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, KEY_QUERY_VALUE, &key) !=
+      ERROR_SUCCESS) {
+    return values;
+  }
+  DWORD name_units = 0;
+  DWORD data_bytes = 0;
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       &name_units, &data_bytes, nullptr, nullptr) == ERROR_SUCCESS) {
+    std::vector<wchar_t> name(name_units + 1);
+    for (DWORD index = 0;; ++index) {
+      DWORD length = static_cast<DWORD>(name.size());
+      StoredValue value;
+      value.data.resize(data_bytes);
+      DWORD size = data_bytes;
+      if (RegEnumValueW(key, index, name.data(), &length, nullptr, &value.type, value.data.data(),
+                        &size) != ERROR_SUCCESS) {
+        break;
+      }
+      value.data.resize(size);
+      values[std::wstring(name.data(), length)] = value;
+    }
+  }
+  RegCloseKey(key);
+  return values;
 }
 
 StoredValue DwordValue(DWORD value) {

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,11 @@ struct StoredValue {
     return type == other.type && data == other.data;
   }
 };
+// Shows a value in a failed expectation as its type and bytes in hex.
+void PrintTo(const StoredValue& value, std::ostream* out);
 std::optional<StoredValue> ReadValue(const std::wstring& key_path, const wchar_t* name);
+// Every value of the key by name; none when it cannot be read.
+std::map<std::wstring, StoredValue> ReadAllValues(const std::wstring& key_path);
 StoredValue DwordValue(DWORD value);
 // text is the whole data in UTF-16 units, terminators included.
 StoredValue TextValue(DWORD type, const std::wstring& text);
