@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds windows/ (a Flutter app in miniature) with our plug-in folders, runs
-# its runner under Wine, then builds edgedock_plugin of our own tree with
-# FLUTTER_EPHEMERAL_DIR pointing at the same ephemeral folder.
+# Builds windows/ (a Flutter app in miniature) with our plug-in folders, its
+# plug-in files generated from pubspec.yaml as the Flutter tool generates
+# them, and runs its runner under Wine. Then shows that a misspelt pluginClass
+# in a plug-in's pubspec fails the app's build, and builds edgedock_plugin of
+# our own tree with FLUTTER_EPHEMERAL_DIR pointing at the same ephemeral
+# folder.
 #
 #   check_flutter_app.sh ROOT WORK TOOLCHAIN STAND_IN_IMPORT_LIB STAND_IN_DLL FWPUCLNT_DLL [NINJA]
 set -euo pipefail
@@ -10,7 +13,8 @@ ninja="${7:-}"
 generator=()
 [ -n "$ninja" ] && generator=(-G Ninja -DCMAKE_MAKE_PROGRAM="$ninja")
 jobs="$(nproc)"
-app="$root/stand_ins/flutter_app/windows"
+here="$root/stand_ins/flutter_app"
+app="$here/windows"
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -30,15 +34,11 @@ printf '#include "mirovel/standard_codec.cc"\n' > "$wrapper/standard_codec.cc"
 printf '#include "mirovel/%s"\n' plugin_registrar.cc plugin_registrar_windows.cc \
   texture_registrar_impl.cc > "$wrapper/plugin_registrar.cc"
 
-# Each package's windows/ folder is one of ours; the app reaches the packages
-# through links, as `flutter pub get` makes them.
-mkdir -p "$ephemeral/.plugin_symlinks" "$work/packages"
-for package in mvutils taskdeck edgedock; do
-  mkdir -p "$work/packages/$package"
-  ln -s "$root/${package}_plugin" "$work/packages/$package/windows"
-  ln -s "$work/packages/$package" "$ephemeral/.plugin_symlinks/$package"
-done
+# The registrant, the plug-in list and the links to the packages, from the
+# app's pubspec and the pubspecs of the plug-in folders it depends on.
 cp -r "$app"/. "$work/app/windows/"
+python3 "$here/generate_plugin_files.py" "$here/pubspec.yaml" "$work/app/windows" ||
+  { echo "FAILED: the plug-in files could not be generated" >&2; exit 1; }
 
 echo "== the app" >&2
 cmake -S "$work/app/windows" -B "$work/app-build" "${generator[@]}" \
@@ -52,6 +52,31 @@ done
 cp "$fwpuclnt_dll" "$work/bundle/"
 WINEDEBUG=-all wine "$work/bundle/mirovel_app.exe" </dev/null >&2 ||
   { echo "FAILED: the runner reported a failure" >&2; exit 1; }
+
+echo "== a misspelt pluginClass fails the app's build" >&2
+# A copy of mvutils whose pubspec names MvUtilPluginCApi: the registrant
+# generated from it must not build, for want of the header that class gives.
+misspelt="$work/misspelt"
+mkdir -p "$misspelt/mvutils"
+sed 's/^\( *pluginClass:\) MvUtilsPluginCApi$/\1 MvUtilPluginCApi/' \
+  "$root/mvutils_plugin/pubspec.yaml" > "$misspelt/mvutils/pubspec.yaml"
+grep -q 'pluginClass: MvUtilPluginCApi$' "$misspelt/mvutils/pubspec.yaml" ||
+  { echo "FAILED: mvutils_plugin/pubspec.yaml names no MvUtilsPluginCApi to misspell" >&2; exit 1; }
+ln -s "$root/mvutils_plugin/windows" "$misspelt/mvutils/windows"
+sed -e "s|path: ../../mvutils_plugin\$|path: $misspelt/mvutils|" -e "s|path: ../../|path: $root/|" \
+  "$here/pubspec.yaml" > "$misspelt/pubspec.yaml"
+python3 "$here/generate_plugin_files.py" "$misspelt/pubspec.yaml" "$work/app/windows" ||
+  { echo "FAILED: the misspelt copy could not be generated" >&2; exit 1; }
+if cmake --build "$work/app-build" --target mirovel_app >"$misspelt/build.log" 2>&1; then
+  echo "FAILED: the app built with pluginClass MvUtilPluginCApi" >&2
+  exit 1
+fi
+grep -q 'mvutils/mv_util_plugin_c_api\.h' "$misspelt/build.log" || {
+  cat "$misspelt/build.log" >&2
+  echo "FAILED: the misspelt app's build failed, but not on <mvutils/mv_util_plugin_c_api.h>" >&2
+  exit 1
+}
+echo "the build fails on <mvutils/mv_util_plugin_c_api.h>, as it should" >&2
 
 echo "== our tree with FLUTTER_EPHEMERAL_DIR" >&2
 cmake -S "$root" -B "$work/tree-build" "${generator[@]}" \
