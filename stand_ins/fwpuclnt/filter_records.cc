@@ -62,6 +62,42 @@ const FieldRule* FindField(const GUID& field) {
   return nullptr;
 }
 
+// The low 60 bits the engine generates for a filter submitted with an empty
+// or a range weight, from how specifically its conditions check a flow: more
+// fields first, then more bits of the flow pinned down. The documentation
+// gives no formula; this one keeps every generated weight below 2^60.
+uint64_t AutomaticWeight(const FWPM_FILTER0& filter) {
+  uint64_t fields = 0;
+  uint64_t bits = 0;
+  for (UINT32 i = 0; i < filter.numFilterConditions; ++i) {
+    const FWPM_FILTER_CONDITION0& condition = filter.filterCondition[i];
+    if (i == 0 || condition.fieldKey != filter.filterCondition[i - 1].fieldKey) ++fields;
+    switch (condition.conditionValue.type) {
+      case FWP_UINT8:
+        bits += 8;
+        break;
+      case FWP_UINT16:
+        bits += 16;
+        break;
+      case FWP_UINT32:
+        bits += 32;
+        break;
+      case FWP_V4_ADDR_MASK: {
+        uint32_t mask = condition.conditionValue.v4AddrMask->mask;
+        while (mask != 0) {
+          bits += mask & 1;
+          mask >>= 1;
+        }
+        break;
+      }
+      default:  // FWP_UINT64, FWP_BYTE_BLOB_TYPE
+        bits += 64;
+        break;
+    }
+  }
+  return (fields << 48) | (bits << 32);
+}
+
 bool IsContiguousMask(uint32_t mask) {
   uint32_t inverted = ~mask;
   return (inverted & (inverted + 1)) == 0;
@@ -128,6 +164,7 @@ FWPM_FILTER0** LayOut(const StoredFilter* const* filters, size_t count, Arena& a
     auto* filter = static_cast<FWPM_FILTER0*>(arena.Take(sizeof(FWPM_FILTER0)));
     auto* name = static_cast<wchar_t*>(arena.Take((stored.name_length + 1) * sizeof(wchar_t)));
     auto* weight = static_cast<UINT64*>(arena.Take(sizeof(UINT64)));
+    auto* effective_weight = static_cast<UINT64*>(arena.Take(sizeof(UINT64)));
     auto* conditions = static_cast<FWPM_FILTER_CONDITION0*>(
         arena.Take(sizeof(FWPM_FILTER_CONDITION0) * stored.num_conditions));
     if (filter != nullptr) {
@@ -141,6 +178,7 @@ FWPM_FILTER0** LayOut(const StoredFilter* const* filters, size_t count, Arena& a
       filter->layerKey = stored.layer;
       filter->subLayerKey = stored.sublayer;
       *weight = stored.weight;
+      *effective_weight = stored.effective_weight;
       filter->weight.type = static_cast<FWP_DATA_TYPE>(stored.weight_type);
       if (stored.weight_type == FWP_UINT64) filter->weight.uint64 = weight;
       if (stored.weight_type == FWP_UINT8) filter->weight.uint8 = static_cast<UINT8>(stored.weight);
@@ -149,7 +187,7 @@ FWPM_FILTER0** LayOut(const StoredFilter* const* filters, size_t count, Arena& a
       filter->action.type = stored.action;
       filter->filterId = stored.id;
       filter->effectiveWeight.type = FWP_UINT64;
-      filter->effectiveWeight.uint64 = weight;
+      filter->effectiveWeight.uint64 = effective_weight;
     }
     for (uint32_t c = 0; c < stored.num_conditions; ++c) {
       const StoredCondition& from = stored.conditions[c];
@@ -267,13 +305,13 @@ DWORD StoreFilter(const FWPM_FILTER0& filter, uint64_t id, const GUID& key, Stor
       slot.effective_weight = slot.weight;
       break;
     case FWP_UINT8:
-      // The high four bits of the effective weight; the engine fills the rest.
+      // A weight range: its four high bits, the engine's weight below them.
       slot.weight = filter.weight.uint8;
-      slot.effective_weight = uint64_t{filter.weight.uint8} << 60;
+      slot.effective_weight = (uint64_t{filter.weight.uint8} << 60) | AutomaticWeight(filter);
       break;
     default:
       slot.weight = 0;
-      slot.effective_weight = 0;
+      slot.effective_weight = AutomaticWeight(filter);
       break;
   }
   slot.num_conditions = filter.numFilterConditions;

@@ -12,7 +12,7 @@ namespace wfp_stand_in {
 namespace {
 
 constexpr uint32_t kStoreMagic = 0x53504657;  // "WFPS"
-constexpr uint32_t kStoreVersion = 2;
+constexpr uint32_t kStoreVersion = 3;
 constexpr wchar_t kMutexName[] = L"MirovelWfpStandInStore";
 
 std::wstring StorePath() {
@@ -63,6 +63,34 @@ void AddBuiltinSublayers(StoreData& store) {
   }
 }
 
+uint64_t ProcessCreated(HANDLE process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return (uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+}
+
+// Whether the process that opened session still runs (the same process, not
+// a later one that got its id).
+bool SessionProcessRuns(const StoredSession& session) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, session.process_id);
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  bool runs = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE &&
+              ProcessCreated(process) == session.process_created;
+  CloseHandle(process);
+  return runs;
+}
+
+// Ends the dynamic sessions whose process has ended; their handles went with
+// the process.
+void SweepEndedSessions(StoreData& store) {
+  for (StoredSession& session : store.sessions) {
+    if (session.id == 0 || SessionProcessRuns(session)) continue;
+    EndDynamicSession(store, session.id);
+    --store.open_engines;
+  }
+}
+
 }  // namespace
 
 StoreLock::StoreLock() {
@@ -82,6 +110,7 @@ StoreLock::StoreLock() {
     data_->version = kStoreVersion;
     RestartEngine(*data_);
   }
+  if (data_ != nullptr) SweepEndedSessions(*data_);
 }
 
 StoreLock::~StoreLock() {
@@ -98,30 +127,78 @@ StoredSublayer* FindSublayer(StoreData& store, const GUID& key) {
   return nullptr;
 }
 
-void RestartEngine(StoreData& store) {
+void RestartEngine(StoreData& store, WfpStandInRestartReport* report) {
+  WfpStandInRestartReport counts{};
   for (StoredSublayer& sublayer : store.sublayers) {
-    if (sublayer.in_use != 0 && sublayer.builtin == 0 &&
-        (sublayer.flags & FWPM_SUBLAYER_FLAG_PERSISTENT) == 0) {
-      sublayer.in_use = 0;
+    if (sublayer.in_use == 0) continue;
+    if (sublayer.builtin != 0 || (sublayer.flags & FWPM_SUBLAYER_FLAG_PERSISTENT) != 0) {
+      ++counts.sublayers_kept;
+      continue;
     }
+    sublayer.in_use = 0;
+    ++counts.sublayers_removed;
   }
   AddBuiltinSublayers(store);
   uint64_t kept = 0;
   for (uint64_t slot = 0; slot < store.slots_used; ++slot) {
-    const StoredFilter& filter = store.filters[slot];
-    if (filter.id == 0 || (filter.flags & FWPM_FILTER_FLAG_PERSISTENT) == 0) continue;
+    StoredFilter& filter = store.filters[slot];
+    if (filter.id == 0) continue;
+    // A boot window lasts one boot: what acted at the last one is gone.
+    if (filter.boot_window_only != 0) continue;
+    if ((filter.flags & FWPM_FILTER_FLAG_BOOTTIME) != 0) {
+      filter.boot_window_only = 1;
+      ++counts.boottime_filters_until_start;
+    } else if ((filter.flags & FWPM_FILTER_FLAG_PERSISTENT) != 0) {
+      ++counts.persistent_filters_kept;
+    } else {
+      ++(filter.dynamic_session != 0 ? counts.dynamic_filters_removed
+                                     : counts.static_filters_removed);
+      continue;
+    }
     if (kept != slot) store.filters[kept] = filter;
     ++kept;
   }
   for (uint64_t slot = kept; slot < store.slots_used; ++slot) store.filters[slot].id = 0;
   store.slots_used = kept;
-  store.filter_count = static_cast<int64_t>(kept);
+  store.filter_count = static_cast<int64_t>(kept) - counts.boottime_filters_until_start;
   ++store.generation;
   if (store.next_id == 0) store.next_id = 1;
   if (store.next_session == 0) store.next_session = 1;
   store.open_engines = store.open_enums = store.open_blocks = store.invalid_frees = 0;
   std::memset(store.calls, 0, sizeof(store.calls));
   std::memset(store.faults, 0, sizeof(store.faults));
+  std::memset(store.connect_changes, 0, sizeof(store.connect_changes));
+  std::memset(store.sessions, 0, sizeof(store.sessions));
+  if (report != nullptr) *report = counts;
+}
+
+void NoteFilterChange(StoreData& store, const GUID& layer) {
+  if (layer == FWPM_LAYER_ALE_AUTH_CONNECT_V4) ++store.connect_changes[0];
+  if (layer == FWPM_LAYER_ALE_AUTH_CONNECT_V6) ++store.connect_changes[1];
+}
+
+void RemoveFilter(StoreData& store, StoredFilter& filter) {
+  if (filter.boot_window_only == 0) {
+    --store.filter_count;
+    NoteFilterChange(store, filter.layer);
+  }
+  filter.id = 0;
+  // Trailing free slots are given back so that the store does not fill up
+  // with holes at its end.
+  while (store.slots_used > 0 && store.filters[store.slots_used - 1].id == 0) --store.slots_used;
+}
+
+void EndDynamicSession(StoreData& store, uint64_t id) {
+  for (uint64_t slot = 0; slot < store.slots_used; ++slot) {
+    StoredFilter& filter = store.filters[slot];
+    if (filter.id != 0 && filter.dynamic_session == id) RemoveFilter(store, filter);
+  }
+  for (StoredSublayer& sublayer : store.sublayers) {
+    if (sublayer.in_use != 0 && sublayer.dynamic_session == id) sublayer.in_use = 0;
+  }
+  for (StoredSession& session : store.sessions) {
+    if (session.id == id) session = StoredSession{};
+  }
 }
 
 bool CountCallAndCheckFault(StoreData& store, WfpStandInFunction function, DWORD& code) {

@@ -18,6 +18,8 @@ constexpr size_t kMaxConditions = 8;
 // Display name and byte blobs of one filter.
 constexpr size_t kPoolBytes = 2048;
 constexpr size_t kMaxSublayers = 64;
+// Dynamic sessions open at one time, across every process of the prefix.
+constexpr size_t kMaxDynamicSessions = 256;
 // Display name or description of one sublayer, in UTF-16 units.
 constexpr size_t kSublayerTextUnits = 256;
 // The universal sublayer's weight, as a real engine reports it.
@@ -41,6 +43,9 @@ struct StoredFilter {
   GUID sublayer;
   uint64_t dynamic_session;  // the dynamic session that added it, else 0
   uint32_t flags;
+  // A boot-time filter after a restart: it acted at boot and left the running
+  // engine when it started; only an evaluation of that boot window sees it.
+  uint32_t boot_window_only;
   uint32_t action;
   uint32_t weight_type;  // as submitted: FWP_EMPTY, FWP_UINT8 or FWP_UINT64
   uint64_t weight;       // as submitted
@@ -66,6 +71,14 @@ struct StoredSublayer {
   wchar_t description[kSublayerTextUnits];
 };
 
+// A dynamic session and the process that opened it: the session ends with
+// that process, as an RPC rundown ends it on Windows.
+struct StoredSession {
+  uint64_t id;  // 0: a free slot
+  DWORD process_id;
+  uint64_t process_created;  // FILETIME of the process's start, against id reuse
+};
+
 struct FaultRule {
   uint32_t nth;  // 0: none
   uint32_t seen;
@@ -86,6 +99,10 @@ struct StoreData {
   int64_t invalid_frees;
   uint64_t calls[kWfpFunctionCount];
   FaultRule faults[kWfpFunctionCount];
+  // Filter adds and deletes at ALE_AUTH_CONNECT_V4 and _V6 since the restart:
+  // what makes the engine re-authorize an existing outbound flow.
+  uint64_t connect_changes[2];
+  StoredSession sessions[kMaxDynamicSessions];
   StoredSublayer sublayers[kMaxSublayers];
   StoredFilter filters[kMaxFilters];
 };
@@ -106,10 +123,19 @@ class StoreLock {
   StoreData* data_ = nullptr;
 };
 
-// Clears the filters and sublayers (keeping persistent and built-in ones), the
-// accounting, the counts and the faults, and starts a new generation. Caller
-// holds the lock.
-void RestartEngine(StoreData& store);
+// An engine restart: static and dynamic filters and sublayers go, persistent
+// and built-in ones stay, boot-time filters keep only their boot window; the
+// accounting, the counts, the faults and the dynamic sessions start again in a
+// new generation. report may be null. Caller holds the lock.
+void RestartEngine(StoreData& store, WfpStandInRestartReport* report = nullptr);
+
+// Removes a filter from the store (and counts a change at its layer).
+void RemoveFilter(StoreData& store, StoredFilter& filter);
+// Counts a filter change at layer for re-authorization.
+void NoteFilterChange(StoreData& store, const GUID& layer);
+
+// Removes the objects of dynamic session id: its filters, then its sublayers.
+void EndDynamicSession(StoreData& store, uint64_t id);
 
 // The sublayer with key, or null. A zero key names the universal sublayer,
 // the default one.

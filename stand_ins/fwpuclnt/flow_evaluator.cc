@@ -12,10 +12,19 @@ namespace wfp_stand_in {
 
 namespace {
 
-// The layers an outbound IPv4 connection is classified at, in order. There is
-// no arbitration across layers: a block at any of them stops the flow.
-const GUID* const kOutboundLayers[] = {&FWPM_LAYER_ALE_AUTH_CONNECT_V4,
-                                       &FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4};
+// The layers an outbound connection is classified at, in order, for each
+// family. There is no arbitration across layers: a block at any of them stops
+// the flow.
+struct FamilyLayers {
+  const GUID* auth_connect;
+  const GUID* flow_established;
+};
+const FamilyLayers kOutboundLayers[] = {
+    {&FWPM_LAYER_ALE_AUTH_CONNECT_V4, &FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4},
+    {&FWPM_LAYER_ALE_AUTH_CONNECT_V6, &FWPM_LAYER_ALE_FLOW_ESTABLISHED_V6},
+};
+
+constexpr uint8_t kTcp = 6;
 
 bool AddressMatches(const StoredCondition& condition, uint32_t address) {
   if (condition.type == FWP_UINT32) return address == static_cast<uint32_t>(condition.scalar);
@@ -32,10 +41,12 @@ bool ConditionHolds(const StoredFilter& filter, const StoredCondition& condition
     return condition.blob_size == bytes &&
            std::memcmp(filter.pool + condition.blob_offset, app_id.c_str(), bytes) == 0;
   }
+  // Address conditions exist only at the IPv4 layers (the engine refuses
+  // IPv6 values here).
   if (field == FWPM_CONDITION_IP_REMOTE_ADDRESS)
-    return AddressMatches(condition, flow.remote_address);
+    return flow.family == kWfpStandInIpv4 && AddressMatches(condition, flow.remote_address);
   if (field == FWPM_CONDITION_IP_LOCAL_ADDRESS)
-    return AddressMatches(condition, flow.local_address);
+    return flow.family == kWfpStandInIpv4 && AddressMatches(condition, flow.local_address);
   if (field == FWPM_CONDITION_IP_LOCAL_INTERFACE) return condition.scalar == flow.local_interface;
   if (field == FWPM_CONDITION_IP_REMOTE_PORT) return condition.scalar == flow.remote_port;
   if (field == FWPM_CONDITION_IP_LOCAL_PORT) return condition.scalar == flow.local_port;
@@ -43,11 +54,26 @@ bool ConditionHolds(const StoredFilter& filter, const StoredCondition& condition
   return false;
 }
 
+// Consecutive conditions on the same field form one group, which holds when
+// any of them holds; every group must hold.
 bool Matches(const StoredFilter& filter, const WfpStandInFlow& flow, const std::wstring& app_id) {
-  for (uint32_t c = 0; c < filter.num_conditions; ++c) {
-    if (!ConditionHolds(filter, filter.conditions[c], flow, app_id)) return false;
+  uint32_t c = 0;
+  while (c < filter.num_conditions) {
+    const GUID& field = filter.conditions[c].field;
+    bool group_holds = false;
+    for (; c < filter.num_conditions && filter.conditions[c].field == field; ++c) {
+      group_holds = group_holds || ConditionHolds(filter, filter.conditions[c], flow, app_id);
+    }
+    if (!group_holds) return false;
   }
   return true;
+}
+
+// The filters that act now: those of the running engine, or at boot only the
+// boot-time filters of the last restart.
+bool Acts(const StoredFilter& filter, const WfpStandInFlow& flow) {
+  if (filter.id == 0) return false;
+  return flow.at_boot ? filter.boot_window_only != 0 : filter.boot_window_only == 0;
 }
 
 // Within one sublayer the matching filter of the highest weight decides; a
@@ -58,7 +84,7 @@ const StoredFilter* SublayerDecision(const StoreData& store, const GUID& layer,
   const StoredFilter* decider = nullptr;
   for (uint64_t slot = 0; slot < store.slots_used; ++slot) {
     const StoredFilter& filter = store.filters[slot];
-    if (filter.id == 0 || filter.layer != layer || filter.sublayer != sublayer) continue;
+    if (!Acts(filter, flow) || filter.layer != layer || filter.sublayer != sublayer) continue;
     if (!Matches(filter, flow, app_id)) continue;
     if (decider == nullptr || filter.effective_weight > decider->effective_weight ||
         (filter.effective_weight == decider->effective_weight &&
@@ -76,9 +102,11 @@ bool IsHard(const StoredFilter& filter) {
          (filter.flags & FWPM_FILTER_FLAG_CLEAR_ACTION_RIGHT) != 0;
 }
 
-// Arbitration across the sublayers of one layer, heaviest first: the first
-// decision stands unless it is a soft permit and a lighter sublayer blocks. A
-// block is final. Null when no filter of the layer matched.
+// Arbitration across the sublayers of one layer, heaviest first, carrying the
+// current action and its write right: while the action is a soft permit, a
+// lighter sublayer's block or hard permit takes over; a hard permit or a
+// block is kept, and a block ends the walk. Null when no filter of the layer
+// matched.
 const StoredFilter* LayerDecision(const StoreData& store, const GUID& layer,
                                   const WfpStandInFlow& flow, const std::wstring& app_id) {
   std::vector<const StoredSublayer*> order;
@@ -92,27 +120,16 @@ const StoredFilter* LayerDecision(const StoreData& store, const GUID& layer,
   for (const StoredSublayer* sublayer : order) {
     const StoredFilter* filter = SublayerDecision(store, layer, sublayer->key, flow, app_id);
     if (filter == nullptr) continue;
-    if (decision == nullptr || (!IsHard(*decision) && filter->action == FWP_ACTION_BLOCK)) {
-      decision = filter;
-    }
+    if (decision == nullptr || (!IsHard(*decision) && IsHard(*filter))) decision = filter;
     if (decision->action == FWP_ACTION_BLOCK) break;
   }
   return decision;
 }
 
-}  // namespace
-
-void EvaluateFlow(const StoreData& store, const WfpStandInFlow& flow, const std::wstring& app_id,
-                  WfpStandInVerdict& verdict) {
-  const StoredFilter* decider = nullptr;
-  for (const GUID* layer : kOutboundLayers) {
-    const StoredFilter* decision = LayerDecision(store, *layer, flow, app_id);
-    if (decision == nullptr) continue;
-    decider = decision;
-    if (decision->action == FWP_ACTION_BLOCK) break;
-  }
+void Describe(const StoredFilter* decider, uint32_t applies, WfpStandInVerdict& verdict) {
   std::memset(&verdict, 0, sizeof(verdict));
   verdict.permitted = decider == nullptr || decider->action == FWP_ACTION_PERMIT;
+  verdict.applies = applies;
   if (decider == nullptr) return;
   verdict.filter_id = decider->id;
   size_t length = std::min<size_t>(decider->name_length, std::size(verdict.filter_name) - 1);
@@ -120,6 +137,44 @@ void EvaluateFlow(const StoreData& store, const WfpStandInFlow& flow, const std:
   verdict.layer = decider->layer;
   verdict.sublayer = decider->sublayer;
   verdict.hard = IsHard(*decider);
+}
+
+}  // namespace
+
+void EvaluateFlow(const StoreData& store, const WfpStandInFlow& flow, const std::wstring& app_id,
+                  WfpStandInVerdict& verdict) {
+  const FamilyLayers& layers = kOutboundLayers[flow.family == kWfpStandInIpv6 ? 1 : 0];
+  if (flow.opened_at != nullptr) {
+    // The ALE flow was authorized when it opened; its later packets pass
+    // unless a filter change at AUTH_CONNECT, where it was authorized, makes
+    // the engine re-authorize it there. FLOW_ESTABLISHED is never met again.
+    uint64_t then = flow.family == kWfpStandInIpv6 ? flow.opened_at->auth_connect_v6_changes
+                                                   : flow.opened_at->auth_connect_v4_changes;
+    uint64_t now = store.connect_changes[flow.family == kWfpStandInIpv6 ? 1 : 0];
+    if (then == now) {
+      Describe(nullptr, kWfpExistingFlowKept, verdict);
+      return;
+    }
+    Describe(LayerDecision(store, *layers.auth_connect, flow, app_id), kWfpAtReauthorization,
+             verdict);
+    return;
+  }
+  const StoredFilter* decider = LayerDecision(store, *layers.auth_connect, flow, app_id);
+  if (decider != nullptr && decider->action == FWP_ACTION_BLOCK) {
+    Describe(decider, kWfpFromFirstPacket, verdict);
+    return;
+  }
+  // FLOW_ESTABLISHED is met after the TCP handshake, and for other protocols
+  // right after AUTH_CONNECT, before the first packet leaves.
+  const StoredFilter* established = LayerDecision(store, *layers.flow_established, flow, app_id);
+  if (established != nullptr) decider = established;
+  bool late =
+      established != nullptr && established->action == FWP_ACTION_BLOCK && flow.protocol == kTcp;
+  Describe(decider,
+           decider == nullptr ? kWfpNoFilterApplies
+           : late             ? kWfpAfterHandshake
+                              : kWfpFromFirstPacket,
+           verdict);
 }
 
 }  // namespace wfp_stand_in

@@ -1,4 +1,4 @@
-// Arbitration of one outbound IPv4 flow against the engine's filters, as the
+// Arbitration of one outbound flow against the engine's filters, as the
 // filter engine arbitrates: layer by layer, and within a layer across its
 // sublayers.
 #ifndef STAND_INS_FWPUCLNT_FLOW_EVALUATOR_H_

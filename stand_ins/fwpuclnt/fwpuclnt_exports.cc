@@ -10,6 +10,7 @@
 #include <rpc.h>
 #include <win_constants/sdk_constants.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -73,9 +74,11 @@ void* HandOut(StoreData& store, size_t bytes) {
   return block;
 }
 
+// A filter of the running engine (not one that only acted at boot).
 StoredFilter* FindFilter(StoreData& store, uint64_t id) {
   for (uint64_t slot = 0; slot < store.slots_used; ++slot) {
-    if (store.filters[slot].id == id) return &store.filters[slot];
+    StoredFilter& filter = store.filters[slot];
+    if (filter.id == id && filter.boot_window_only == 0) return &filter;
   }
   return nullptr;
 }
@@ -157,16 +160,67 @@ EnumSession* NewEnum(StoreData& store, EngineSession* engine, bool of_sublayers)
   return session;
 }
 
-// Trailing free slots are given back so that the store does not fill up with
-// holes at its end.
+// Gives back a slot that FreeSlot handed out and that stayed unused.
 void ReleaseSlot(StoreData& store, StoredFilter& slot) {
   slot.id = 0;
   while (store.slots_used > 0 && store.filters[store.slots_used - 1].id == 0) --store.slots_used;
 }
 
-void RemoveFilter(StoreData& store, StoredFilter& filter) {
-  --store.filter_count;
-  ReleaseSlot(store, filter);
+// Registers a dynamic session of this process; false when the table is full.
+bool AddDynamicSession(StoreData& store, uint64_t id) {
+  for (StoredSession& session : store.sessions) {
+    if (session.id != 0) continue;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    session.id = id;
+    session.process_id = GetCurrentProcessId();
+    session.process_created = (uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+    return true;
+  }
+  return false;
+}
+
+// What a filter enumeration template asks for, checked as the engine checks
+// it: 0, or the error to answer.
+DWORD CheckEnumTemplate(const FWPM_FILTER_ENUM_TEMPLATE0& t) {
+  constexpr UINT32 kKnownFlags = FWP_FILTER_ENUM_FLAG_BEST_TERMINATING_MATCH |
+                                 FWP_FILTER_ENUM_FLAG_SORTED | FWP_FILTER_ENUM_FLAG_BOOTTIME_ONLY |
+                                 FWP_FILTER_ENUM_FLAG_INCLUDE_BOOTTIME |
+                                 FWP_FILTER_ENUM_FLAG_INCLUDE_DISABLED;
+  if ((t.flags & ~kKnownFlags) != 0) return static_cast<DWORD>(FWP_E_INVALID_FLAGS);
+  if (static_cast<UINT32>(t.enumType) >= FWP_FILTER_ENUM_TYPE_MAX) {
+    return static_cast<DWORD>(FWP_E_INVALID_ENUMERATOR);
+  }
+  // Enumerating callouts needs the callout's key.
+  if (t.actionMask == FWP_ACTION_FLAG_CALLOUT && t.calloutKey == nullptr) {
+    return static_cast<DWORD>(FWP_E_NULL_POINTER);
+  }
+  if (t.numFilterConditions > 0 && t.filterCondition == nullptr) {
+    return static_cast<DWORD>(FWP_E_NULL_POINTER);
+  }
+  // Matching a template's conditions against filters' (fully contained or
+  // overlapping) is not modelled: refused rather than ignored.
+  if (t.numFilterConditions > 0) return ERROR_NOT_SUPPORTED;
+  return 0;
+}
+
+// Whether filter belongs in an enumeration with template t (null: every
+// filter of the running engine).
+bool EnumeratedBy(const FWPM_FILTER_ENUM_TEMPLATE0* t, const StoredFilter& filter) {
+  if (filter.id == 0 || filter.boot_window_only != 0) return false;
+  if (t == nullptr) return true;
+  // No provider, provider context or callout is registered here.
+  if (t->providerKey != nullptr || t->providerContextTemplate != nullptr ||
+      t->calloutKey != nullptr) {
+    return false;
+  }
+  // A zero layer key stands for every layer.
+  if (t->layerKey != GUID{} && t->layerKey != filter.layer) return false;
+  if ((filter.action & t->actionMask) == 0) return false;
+  bool boottime = (filter.flags & FWPM_FILTER_FLAG_BOOTTIME) != 0;
+  if ((t->flags & FWP_FILTER_ENUM_FLAG_BOOTTIME_ONLY) != 0) return boottime;
+  if (boottime && (t->flags & FWP_FILTER_ENUM_FLAG_INCLUDE_BOOTTIME) == 0) return false;
+  return true;
 }
 
 // A free slot: the end of the used range, or, when that is full, the first
@@ -206,9 +260,10 @@ WFP_EXPORT DWORD WINAPI FwpmEngineOpen0(const wchar_t* serverName, UINT32 authnS
   if (authnService != kRpcAuthnWinNt && authnService != kRpcAuthnDefault) {
     return ERROR_INVALID_PARAMETER;
   }
-  auto* engine =
-      new EngineSession{store->generation, store->next_session++,
-                        session != nullptr && (session->flags & FWPM_SESSION_FLAG_DYNAMIC)};
+  bool dynamic = session != nullptr && (session->flags & FWPM_SESSION_FLAG_DYNAMIC) != 0;
+  uint64_t id = store->next_session++;
+  if (dynamic && !AddDynamicSession(*store, id)) return ERROR_NOT_ENOUGH_MEMORY;
+  auto* engine = new EngineSession{store->generation, id, dynamic};
   {
     std::lock_guard<std::mutex> lock(local_mutex);
     engines.insert(engine);
@@ -234,15 +289,7 @@ WFP_EXPORT DWORD WINAPI FwpmEngineClose0(HANDLE engineHandle) {
   }
   // What a dynamic session added goes with it: its filters, then its
   // sublayers.
-  if (engine->dynamic) {
-    for (uint64_t slot = 0; slot < store->slots_used; ++slot) {
-      StoredFilter& filter = store->filters[slot];
-      if (filter.id != 0 && filter.dynamic_session == engine->id) RemoveFilter(*store, filter);
-    }
-    for (StoredSublayer& sublayer : store->sublayers) {
-      if (sublayer.in_use != 0 && sublayer.dynamic_session == engine->id) sublayer.in_use = 0;
-    }
-  }
+  if (engine->dynamic) EndDynamicSession(*store, engine->id);
   {
     std::lock_guard<std::mutex> lock(local_mutex);
     engines.erase(engine);
@@ -294,6 +341,7 @@ WFP_EXPORT DWORD WINAPI FwpmFilterAdd0(HANDLE engineHandle, const FWPM_FILTER0* 
   if (engine->dynamic) slot->dynamic_session = engine->id;
   ++store->next_id;
   ++store->filter_count;
+  NoteFilterChange(*store, slot->layer);
   if (id != nullptr) *id = new_id;
   return 0;
 }
@@ -309,16 +357,25 @@ WFP_EXPORT DWORD WINAPI FwpmFilterCreateEnumHandle0(HANDLE engineHandle,
   EngineSession* engine = FindEngine(*store, engineHandle);
   if (engine == nullptr) return ERROR_INVALID_HANDLE;
   if (enumHandle == nullptr) return static_cast<DWORD>(FWP_E_NULL_POINTER);
+  if (enumTemplate != nullptr) {
+    DWORD status = CheckEnumTemplate(*enumTemplate);
+    if (status != 0) return status;
+  }
   EnumSession* session = NewEnum(*store, engine, false);
   for (uint64_t slot = 0; slot < store->slots_used; ++slot) {
     const StoredFilter& filter = store->filters[slot];
-    if (filter.id == 0) continue;
-    // Of a template only the layer is honoured here.
-    if (enumTemplate != nullptr && enumTemplate->layerKey != GUID{} &&
-        enumTemplate->layerKey != filter.layer) {
-      continue;
-    }
-    session->filters.push_back(filter);
+    if (EnumeratedBy(enumTemplate, filter)) session->filters.push_back(filter);
+  }
+  UINT32 flags = enumTemplate == nullptr ? 0 : enumTemplate->flags;
+  if ((flags & (FWP_FILTER_ENUM_FLAG_SORTED | FWP_FILTER_ENUM_FLAG_BEST_TERMINATING_MATCH)) != 0) {
+    std::stable_sort(session->filters.begin(), session->filters.end(),
+                     [](const StoredFilter& a, const StoredFilter& b) {
+                       return a.effective_weight > b.effective_weight;
+                     });
+  }
+  // Every action modelled here (block, permit) is terminating.
+  if ((flags & FWP_FILTER_ENUM_FLAG_BEST_TERMINATING_MATCH) != 0 && session->filters.size() > 1) {
+    session->filters.resize(1);
   }
   *enumHandle = session;
   return 0;
@@ -556,11 +613,24 @@ WFP_EXPORT void WINAPI FwpmFreeMemory0(void** p) {
   if (store != nullptr && generation == store->generation) --store->open_blocks;
 }
 
-WFP_EXPORT DWORD WINAPI WfpStandInRestart(void) {
+WFP_EXPORT DWORD WINAPI WfpStandInRestartWithReport(WfpStandInRestartReport* report) {
   StoreLock store_lock;
   StoreData* store = store_lock.data();
   if (store == nullptr) return kEngineUnavailable;
-  RestartEngine(*store);
+  RestartEngine(*store, report);
+  return 0;
+}
+
+WFP_EXPORT DWORD WINAPI WfpStandInRestart(void) { return WfpStandInRestartWithReport(nullptr); }
+
+WFP_EXPORT DWORD WINAPI WfpStandInGetPolicyStamp(WfpStandInPolicyStamp* stamp) {
+  if (stamp == nullptr) return ERROR_INVALID_PARAMETER;
+  StoreLock store_lock;
+  StoreData* store = store_lock.data();
+  if (store == nullptr) return kEngineUnavailable;
+  stamp->generation = store->generation;
+  stamp->auth_connect_v4_changes = store->connect_changes[0];
+  stamp->auth_connect_v6_changes = store->connect_changes[1];
   return 0;
 }
 
@@ -599,6 +669,10 @@ WFP_EXPORT DWORD WINAPI WfpStandInClearFaults(void) {
 WFP_EXPORT DWORD WINAPI WfpStandInEvaluateFlow(const WfpStandInFlow* flow,
                                                WfpStandInVerdict* verdict) {
   if (flow == nullptr || verdict == nullptr) return ERROR_INVALID_PARAMETER;
+  if (flow->family != kWfpStandInIpv4 && flow->family != kWfpStandInIpv6) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  if (flow->at_boot && flow->opened_at != nullptr) return ERROR_INVALID_PARAMETER;
   std::wstring app_id;
   if (flow->app_path != nullptr) {
     DWORD status = AppIdFromFileName(flow->app_path, false, app_id);
@@ -607,6 +681,10 @@ WFP_EXPORT DWORD WINAPI WfpStandInEvaluateFlow(const WfpStandInFlow* flow,
   StoreLock store_lock;
   StoreData* store = store_lock.data();
   if (store == nullptr) return kEngineUnavailable;
+  // No flow outlives a restart.
+  if (flow->opened_at != nullptr && flow->opened_at->generation != store->generation) {
+    return ERROR_INVALID_PARAMETER;
+  }
   EvaluateFlow(*store, *flow, app_id, *verdict);
   return 0;
 }

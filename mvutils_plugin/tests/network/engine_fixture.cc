@@ -231,6 +231,13 @@ void EngineTest::ResetEngine() {
 
 void EngineTest::BeginHere() { start_ = EngineState::Read(); }
 
+void EngineTest::RestartEngineHere(WfpStandInRestartReport* report) {
+  ASSERT_EQ(0u, WfpStandInRestartWithReport(report));
+  // What the restart took is no test's loss; TearDown restores it all.
+  BeginHere();
+  accounting_at_start_ = Accounting();
+}
+
 int64_t EngineTest::Outstanding() const {
   WfpStandInAccounting now = Accounting();
   return (now.open_engines - accounting_at_start_.open_engines) +

@@ -81,6 +81,10 @@ class EngineTest : public ::testing::Test {
   // What the engine holds now (other software's filters and sublayers that a
   // test's set-up added) becomes the state the test began in.
   void BeginHere();
+  // An engine restart; the test begins again from what it left (BeginHere)
+  // with the accounting it starts. TearDown puts back what the restart
+  // removed.
+  void RestartEngineHere(WfpStandInRestartReport* report = nullptr);
   // Engine handles, enumerations and memory blocks outstanding since SetUp.
   int64_t Outstanding() const;
 

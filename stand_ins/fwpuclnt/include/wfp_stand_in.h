@@ -49,16 +49,43 @@ struct WfpStandInAccounting {
   uint64_t calls[kWfpFunctionCount];
 };
 
-// One outbound IPv4 flow for the evaluator. Addresses and ports in host byte
+// Where the engine's policy stood: the number of filter changes at each
+// layer where an outbound ALE flow is authorized, since the last restart.
+struct WfpStandInPolicyStamp {
+  uint64_t generation;  // restarts of the engine
+  uint64_t auth_connect_v4_changes;
+  uint64_t auth_connect_v6_changes;
+};
+
+enum WfpStandInFamily { kWfpStandInIpv4 = 0, kWfpStandInIpv6 = 1 };
+
+// One outbound flow for the evaluator. Addresses and ports in host byte
 // order.
 struct WfpStandInFlow {
-  const wchar_t* app_path;  // the application's file; null: none known
-  uint8_t protocol;         // 6 TCP, 17 UDP, 1 ICMP
-  uint32_t remote_address;
-  uint16_t remote_port;  // 0 for protocols without ports
-  uint32_t local_address;
+  const wchar_t* app_path;   // the application's file; null: none known
+  uint8_t protocol;          // 6 TCP, 17 UDP, 1 ICMP
+  uint32_t remote_address;   // IPv4 only
+  uint16_t remote_port;      // 0 for protocols without ports
+  uint32_t local_address;    // IPv4 only
   uint64_t local_interface;  // NET_LUID value
   uint16_t local_port;
+  uint32_t family;              // WfpStandInFamily; IPv6 flows meet the IPv6 layers
+  uint8_t remote_address6[16];  // IPv6 only, network order
+  // Non-null: the flow was opened, and permitted, when the policy stood at
+  // this stamp; what counts is what the engine does with its later packets.
+  const WfpStandInPolicyStamp* opened_at;
+  // Evaluates the window of the last restart between the TCP/IP stack's
+  // start and the engine's, when only boot-time filters act.
+  BOOL at_boot;
+};
+
+// When a decision takes effect for the flow.
+enum WfpStandInApplies {
+  kWfpNoFilterApplies = 0,    // no filter matched at any layer: the flow passes
+  kWfpFromFirstPacket = 1,    // before anything of the flow leaves
+  kWfpAfterHandshake = 2,     // TCP at ALE_FLOW_ESTABLISHED: the handshake has left
+  kWfpExistingFlowKept = 3,   // an existing flow, not re-authorized: its packets pass
+  kWfpAtReauthorization = 4,  // an existing flow, re-authorized at its next packet
 };
 
 struct WfpStandInVerdict {
@@ -67,14 +94,31 @@ struct WfpStandInVerdict {
   // let it pass the last layer with a matching filter. 0 when none matched.
   uint64_t filter_id;
   wchar_t filter_name[512];
-  GUID layer;     // of the deciding filter
-  GUID sublayer;  // of the deciding filter
-  BOOL hard;      // a lighter sublayer could not override the decision
+  GUID layer;        // of the deciding filter
+  GUID sublayer;     // of the deciding filter
+  BOOL hard;         // a lighter sublayer could not override the decision
+  uint32_t applies;  // WfpStandInApplies
 };
 
-// An engine restart: every non-persistent filter goes, every open handle
-// becomes invalid, the accounting, call counts and faults start again.
+// Filters that an engine restart took away, kept and let act.
+struct WfpStandInRestartReport {
+  int64_t static_filters_removed;
+  int64_t dynamic_filters_removed;
+  int64_t persistent_filters_kept;
+  int64_t boottime_filters_until_start;  // acted at boot, removed when the engine started
+  int64_t sublayers_removed;
+  int64_t sublayers_kept;  // persistent and built-in
+};
+
+// An engine restart (a reboot): static and dynamic filters and sublayers go,
+// persistent ones come back, boot-time filters act at boot and go when the
+// engine has started; every open handle becomes invalid, the accounting, call
+// counts and faults start again. report may be null.
 WFP_STAND_IN_EXPORT DWORD WINAPI WfpStandInRestart(void);
+WFP_STAND_IN_EXPORT DWORD WINAPI WfpStandInRestartWithReport(WfpStandInRestartReport* report);
+
+// Where the policy stands now, for a flow that opens now (opened_at).
+WFP_STAND_IN_EXPORT DWORD WINAPI WfpStandInGetPolicyStamp(WfpStandInPolicyStamp* stamp);
 
 WFP_STAND_IN_EXPORT DWORD WINAPI WfpStandInGetAccounting(WfpStandInAccounting* accounting);
 
@@ -84,13 +128,15 @@ WFP_STAND_IN_EXPORT DWORD WINAPI WfpStandInSetFault(WfpStandInFunction function,
                                                     DWORD code);
 WFP_STAND_IN_EXPORT DWORD WINAPI WfpStandInClearFaults(void);
 
-// Permit or block as the engine arbitrates an outbound IPv4 flow at the layers
-// it passes, ALE_AUTH_CONNECT_V4 and then ALE_FLOW_ESTABLISHED_V4; a block at
-// either stops it. Within a layer every sublayer is evaluated in weight order,
-// heaviest first, and in each the matching filter of the highest weight decides
-// (a block wins a tie). Across sublayers a block overrides a permit unless that
-// permit was hard (FWPM_FILTER_FLAG_CLEAR_ACTION_RIGHT); a block is final.
-// Nothing matching permits.
+// Permit or block as the engine arbitrates an outbound flow at the ALE layers
+// it passes, AUTH_CONNECT and then FLOW_ESTABLISHED of its family; a block at
+// either stops it (there is no arbitration across layers). Within a layer the
+// sublayers are walked in weight order, heaviest first; in each, the heaviest
+// matching filter decides (a block wins a tie). The walk carries the current
+// action and its write right: a soft permit is taken over by a block or a hard
+// permit (FWPM_FILTER_FLAG_CLEAR_ACTION_RIGHT) of a lighter sublayer, a hard
+// permit or a block is kept. Nothing matching permits. An existing flow is
+// re-authorized only at AUTH_CONNECT, and only after a filter change there.
 WFP_STAND_IN_EXPORT DWORD WINAPI WfpStandInEvaluateFlow(const WfpStandInFlow* flow,
                                                         WfpStandInVerdict* verdict);
 

@@ -98,6 +98,10 @@ nlohmann::json FilterToJson(const FWPM_FILTER0& filter, const SublayerNames& sub
       {"sublayerName",
        sublayer_name == sublayers.end() ? nlohmann::json() : nlohmann::json(sublayer_name->second)},
       {"weight", weight},
+      {"effectiveWeight",
+       filter.effectiveWeight.type == FWP_UINT64 && filter.effectiveWeight.uint64 != nullptr
+           ? nlohmann::json(*filter.effectiveWeight.uint64)
+           : nlohmann::json()},
       {"action", action},
       {"flags", flags},
       {"conditions", conditions}};

@@ -17,7 +17,7 @@ namespace wfp_filters {
 // Display names of the engine's sublayers by key text.
 using SublayerNames = std::map<std::string, std::string>;
 
-// {"id","name","layer","sublayer","sublayerName","weight","action","flags",
+// {"id","name","layer","sublayer","sublayerName","weight","effectiveWeight","action","flags",
 // "conditions":[{"field","value"}]}; layers, sublayers and fields by the
 // engine's short name or GUID text, addresses as a.b.c.d/n, identifiers as
 // their text.

@@ -3,14 +3,23 @@
 //   wfp_filters list       one JSON object per filter on standard output, with
 //                          its layer and sublayer
 //   wfp_filters sublayers  one JSON object per sublayer
-//   wfp_filters clear      an engine restart: every non-persistent filter and
-//                          sublayer goes
+//   wfp_filters restart    an engine restart (a reboot): static and dynamic
+//                          filters and sublayers go, persistent ones stay,
+//                          boot-time ones act at boot only; one JSON summary
+//   wfp_filters clear      the same restart, without the summary
+//   wfp_filters stamp      where the policy stands now, as one JSON object, for
+//                          eval --opened-at
 //   wfp_filters seed       adds a machine's worth of other software's filters
 //                          (those not there yet); one JSON summary line
-//   wfp_filters eval --app PATH --protocol tcp|udp|icmp|N --remote A.B.C.D[:PORT]
+//   wfp_filters eval --app PATH --protocol tcp|udp|icmp|N
+//                    --remote A.B.C.D[:PORT] | --remote6 IPV6 [--port PORT]
 //                    [--local A.B.C.D[:PORT]] [--interface LUID|ADAPTER-NAME]
-//                          permit or block for that outbound flow and the
-//                          filter that decided, as one JSON object
+//                    [--opened-at GENERATION:V4CHANGES:V6CHANGES] [--at-boot yes]
+//                          permit or block for that outbound flow, the filter
+//                          that decided and when that applies ("applies":
+//                          "noFilter", "firstPacket", "afterHandshake",
+//                          "existingFlowKept", "reauthorization"), as one
+//                          JSON object
 //
 // Errors go to standard error; the exit code is 0 on success, 2 otherwise.
 #include <winsock2.h>
@@ -27,6 +36,7 @@
 #include <wfp_stand_in.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -147,9 +157,63 @@ uint64_t AdapterLuid(const std::wstring& name) {
   return 0;
 }
 
+const char* AppliesName(uint32_t applies) {
+  switch (applies) {
+    case kWfpNoFilterApplies:
+      return "noFilter";
+    case kWfpFromFirstPacket:
+      return "firstPacket";
+    case kWfpAfterHandshake:
+      return "afterHandshake";
+    case kWfpExistingFlowKept:
+      return "existingFlowKept";
+    case kWfpAtReauthorization:
+      return "reauthorization";
+    default:
+      return "unknown";
+  }
+}
+
+bool ParseStamp(const std::wstring& text, WfpStandInPolicyStamp& stamp) {
+  unsigned long long generation = 0, v4 = 0, v6 = 0;
+  wchar_t rest = 0;
+  if (swscanf(text.c_str(), L"%llu:%llu:%llu%lc", &generation, &v4, &v6, &rest) != 3) {
+    return false;
+  }
+  stamp = {generation, v4, v6};
+  return true;
+}
+
+int Stamp() {
+  WfpStandInPolicyStamp stamp{};
+  DWORD status = WfpStandInGetPolicyStamp(&stamp);
+  if (status != 0) return Fail("cannot read the policy stamp: " + std::to_string(status));
+  PrintLine({{"generation", stamp.generation},
+             {"authConnectV4Changes", stamp.auth_connect_v4_changes},
+             {"authConnectV6Changes", stamp.auth_connect_v6_changes},
+             {"openedAt", std::to_string(stamp.generation) + ":" +
+                              std::to_string(stamp.auth_connect_v4_changes) + ":" +
+                              std::to_string(stamp.auth_connect_v6_changes)}});
+  return 0;
+}
+
+int Restart() {
+  WfpStandInRestartReport report{};
+  DWORD status = WfpStandInRestartWithReport(&report);
+  if (status != 0) return Fail("restart failed: " + std::to_string(status));
+  PrintLine({{"staticFiltersRemoved", report.static_filters_removed},
+             {"dynamicFiltersRemoved", report.dynamic_filters_removed},
+             {"persistentFiltersKept", report.persistent_filters_kept},
+             {"boottimeFiltersUntilStart", report.boottime_filters_until_start},
+             {"sublayersRemoved", report.sublayers_removed},
+             {"sublayersKept", report.sublayers_kept}});
+  return 0;
+}
+
 int Evaluate(int argc, wchar_t** argv) {
   std::wstring app;
   WfpStandInFlow flow{};
+  WfpStandInPolicyStamp opened_at{};
   bool have_protocol = false;
   bool have_remote = false;
   for (int i = 2; i < argc; i += 2) {
@@ -183,6 +247,23 @@ int Evaluate(int argc, wchar_t** argv) {
         value.resize(colon);
       }
       if (!ParseAddress(value, flow.remote_address)) return Fail("bad remote address");
+    } else if (option == L"--remote6") {
+      have_remote = true;
+      IN6_ADDR parsed{};
+      if (InetPtonW(AF_INET6, value.c_str(), &parsed) != 1) return Fail("bad IPv6 address");
+      flow.family = kWfpStandInIpv6;
+      std::memcpy(flow.remote_address6, &parsed, sizeof(flow.remote_address6));
+    } else if (option == L"--port") {
+      wchar_t* end = nullptr;
+      unsigned long port = std::wcstoul(value.c_str(), &end, 10);
+      if (value.empty() || *end != L'\0' || port > 65535) return Fail("bad port");
+      flow.remote_port = static_cast<uint16_t>(port);
+    } else if (option == L"--opened-at") {
+      if (!ParseStamp(value, opened_at)) return Fail("bad --opened-at: GENERATION:V4:V6");
+      flow.opened_at = &opened_at;
+    } else if (option == L"--at-boot") {
+      if (value != L"yes" && value != L"no") return Fail("--at-boot takes yes or no");
+      flow.at_boot = value == L"yes";
     } else if (option == L"--local") {
       size_t colon = value.find(L':');
       if (colon != std::wstring::npos) {
@@ -203,14 +284,17 @@ int Evaluate(int argc, wchar_t** argv) {
       return Fail("unknown option");
     }
   }
-  if (!have_protocol || !have_remote) return Fail("eval needs --protocol and --remote");
+  if (!have_protocol || !have_remote) {
+    return Fail("eval needs --protocol and --remote or --remote6");
+  }
   flow.app_path = app.empty() ? nullptr : app.c_str();
   WfpStandInVerdict verdict{};
   DWORD status = WfpStandInEvaluateFlow(&flow, &verdict);
   if (status != 0) return Fail("evaluation failed: " + std::to_string(status));
   nlohmann::json line = {{"verdict", verdict.permitted ? "permit" : "block"},
                          {"filterId", verdict.filter_id},
-                         {"filterName", wfp_filters::WideToUtf8(verdict.filter_name)}};
+                         {"filterName", wfp_filters::WideToUtf8(verdict.filter_name)},
+                         {"applies", AppliesName(verdict.applies)}};
   if (verdict.filter_id != 0) {
     line["layer"] = wfp_filters::GuidName(verdict.layer);
     line["sublayer"] = wfp_filters::GuidName(verdict.sublayer);
@@ -229,12 +313,15 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"list" && argc == 2) return List();
   if (command == L"sublayers" && argc == 2) return ListSublayers();
   if (command == L"seed" && argc == 2) return Seed();
+  if (command == L"restart" && argc == 2) return Restart();
+  if (command == L"stamp" && argc == 2) return Stamp();
   if (command == L"clear" && argc == 2) {
     DWORD status = WfpStandInRestart();
     return status == 0 ? 0 : Fail("restart failed: " + std::to_string(status));
   }
   if (command == L"eval") return Evaluate(argc, argv);
   return Fail(
-      "usage: wfp_filters list | sublayers | clear | seed | eval --app PATH --protocol P "
-      "--remote A[:PORT] [--local A[:PORT]] [--interface LUID|NAME]");
+      "usage: wfp_filters list | sublayers | restart | clear | stamp | seed | eval --app PATH "
+      "--protocol P --remote A[:PORT] | --remote6 IPV6 [--port PORT] [--local A[:PORT]] "
+      "[--interface LUID|NAME] [--opened-at G:V4:V6] [--at-boot yes]");
 }
