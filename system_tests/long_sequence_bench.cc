@@ -2,6 +2,9 @@
 // process holds (handles, GDI objects, private bytes) and what the stand-in
 // filtering engine still has outstanding, before and after, and the cost
 // per call. Growth beyond noise is a leak.
+//
+//   long_sequence_bench [REPETITIONS [NAME]]   (2000; every sequence, or
+//                                              those whose name starts so)
 #include <windows.h>
 
 #include <chrono>
@@ -22,10 +25,25 @@ struct Sequence {
   std::vector<std::string> lines;  // sent in turn, over and over
 };
 
+// One "setItems" line publishing ten tasks, each with a title, a subtitle
+// and its own icon of the given file.
+std::string TenTasksWithIcons(const std::string& icon_file) {
+  std::string line = "taskdeck setItems [";
+  for (int i = 0; i < 10; ++i) {
+    const std::string n = std::to_string(i);
+    if (i > 0) line += ",";
+    line += "{\"id\":\"task-" + n + "\",\"title\":\"Task " + n + "\",\"subtitle\":\"Task " + n +
+            " of ten\",\"icon\":{\"windowsPath\":" + icon_file + ",\"windowsIndex\":" + n + "}}";
+  }
+  return line + "]";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::atoi(argv[1]) : 2000;
+  // Only the sequences whose name starts with this, when given.
+  const std::string only = argc > 2 ? argv[2] : "";
   const std::string notepad = "\"C:\\\\windows\\\\notepad.exe\"";
   const std::vector<Sequence> sequences = {
       {"getProcessIcon", {"mvutils getProcessIcon " + notepad}},
@@ -40,12 +58,14 @@ int main(int argc, char** argv) {
         "mvutils killSwitchDisable"}},
       {"setItems",
        {"taskdeck setItems [{\"id\":\"connect\",\"title\":\"Connect\"},{\"id\":\"quit\"}]"}},
+      {"setItems, ten tasks with icons", {TenTasksWithIcons(notepad)}},
       {"enableSnapping+disableSnapping", {"edgedock enableSnapping", "edgedock disableSnapping"}},
   };
 
   std::printf("%-36s %8s %12s %10s %10s %14s %12s\n", "sequence", "calls", "us/call", "handles",
               "GDI", "private KiB", "WFP held");
   for (const Sequence& sequence : sequences) {
+    if (std::string(sequence.name).rfind(only, 0) != 0) continue;
     test_support::ConsoleSession client;
     if (!client.started()) {
       std::printf("cannot start the staged client\n");

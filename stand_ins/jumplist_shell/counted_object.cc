@@ -1,5 +1,6 @@
 #include "counted_object.h"
 
+#include <deque>
 #include <mutex>
 #include <unordered_set>
 
@@ -10,6 +11,10 @@ namespace {
 // Objects that still hold references and whose apartment has not ended.
 std::mutex g_live_mutex;
 std::unordered_set<CountedObject*> g_live;
+
+// Husks of the latest released objects, oldest first.
+std::mutex g_husks_mutex;
+std::deque<CountedObject*> g_husks;
 
 }  // namespace
 
@@ -87,8 +92,24 @@ ULONG CountedObject::ReleaseCounted() {
     }
     ReleaseContents();
     RecordObjectReleased(object_class_);
+    KeepHusk();
   }
   return static_cast<ULONG>(remaining);
+}
+
+void CountedObject::KeepHusk() {
+  CountedObject* oldest = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_husks_mutex);
+    g_husks.push_back(this);
+    if (g_husks.size() > static_cast<size_t>(kReleasedObjectsKept)) {
+      oldest = g_husks.front();
+      g_husks.pop_front();
+    }
+  }
+  if (oldest == nullptr) return;
+  RecordReleasedObjectFreed(oldest->object_class_);
+  delete oldest;
 }
 
 }  // namespace jumplist_shell

@@ -9,6 +9,7 @@
 #include <jumplist_shell/records.h>
 
 #include <atomic>
+#include <utility>
 
 #include "apartment.h"
 
@@ -17,8 +18,11 @@ namespace jumplist_shell {
 // Starts with one reference, owned by the creator, and belongs to the
 // apartment it was created in. When the last reference goes,
 // ReleaseContents() frees what the object holds, but the object's own
-// memory is kept: a client that calls it again then touches a harmless
-// husk, and the stand-in records the misuse instead of corrupting the heap.
+// memory is kept while it is among the latest kReleasedObjectsKept released
+// objects of the process: a client that calls it again then touches a
+// harmless husk, and the stand-in records the misuse instead of corrupting
+// the heap. An older husk is deleted, so that a process that makes objects
+// all its life holds a bounded number of them.
 //
 // Every method of every interface starts with AdmitCall() (AddRef and
 // Release with their own checks), which refuses and records:
@@ -31,6 +35,12 @@ namespace jumplist_shell {
 //     itself places new objects as their registered threading model says,
 //     so a direct pointer to one of these objects is only ever valid in
 //     its own apartment.
+// Frees what a container holds, storage included (clear() keeps it).
+template <typename Container>
+void FreeStorage(Container* container) {
+  Container().swap(*container);
+}
+
 class CountedObject {
  public:
   CountedObject(const CountedObject&) = delete;
@@ -52,6 +62,9 @@ class CountedObject {
 
  private:
   static void OnApartmentEnd(const Apartment& ended);
+  // Keeps this released object's husk and deletes the oldest one kept
+  // beyond kReleasedObjectsKept.
+  void KeepHusk();
   HRESULT AdmitFromHere();
 
   ObjectClass object_class_;

@@ -67,7 +67,9 @@ DestinationList* DestinationList::Create() { return new DestinationList(); }
 
 void DestinationList::ReleaseContents() {
   list_open_ = false;
-  pending_tasks_.clear();
+  FreeStorage(&pending_tasks_);
+  FreeStorage(&app_id_);
+  FreeStorage(&open_list_app_id_);
 }
 
 std::wstring DestinationList::EffectiveAppId() const {

@@ -61,7 +61,8 @@ int Counts() {
                {"used_after_release", counts.used_after_release},
                {"wrong_apartment", counts.wrong_apartment},
                {"outlived_apartment", counts.outlived_apartment},
-               {"used_after_apartment", counts.used_after_apartment}});
+               {"used_after_apartment", counts.used_after_apartment},
+               {"released_kept", counts.released_kept}});
   }
   jumplist_shell::MemoryCounts memory = jumplist_shell::ReadMemoryCounts();
   PrintLine({{"memory", "CoTaskMem"},

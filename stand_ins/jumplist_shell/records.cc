@@ -72,6 +72,7 @@ struct CountsValue {
   LONG wrong_apartment;
   LONG outlived_apartment;
   LONG used_after_apartment;
+  LONG released_kept;
 };
 struct MemoryValue {
   LONG handed_out;
@@ -438,7 +439,8 @@ ObjectCounts ReadObjectCounts(ObjectClass object_class) {
                       value.used_after_release,
                       value.wrong_apartment,
                       value.outlived_apartment,
-                      value.used_after_apartment};
+                      value.used_after_apartment,
+                      value.released_kept};
 }
 
 MemoryCounts ReadMemoryCounts() {
@@ -482,7 +484,14 @@ void RecordObjectCreated(ObjectClass object_class) {
 }
 
 void RecordObjectReleased(ObjectClass object_class) {
-  UpdateCounts(object_class, [](CountsValue* value) { --value->live; });
+  UpdateCounts(object_class, [](CountsValue* value) {
+    --value->live;
+    ++value->released_kept;
+  });
+}
+
+void RecordReleasedObjectFreed(ObjectClass object_class) {
+  UpdateCounts(object_class, [](CountsValue* value) { --value->released_kept; });
 }
 
 void RecordOverRelease(ObjectClass object_class) {

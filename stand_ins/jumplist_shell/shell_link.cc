@@ -65,7 +65,7 @@ HRESULT ShellLink::PropertyValues::CopyFrom(const PropertyValues& other) {
 
 void ShellLink::PropertyValues::Clear() {
   for (auto& entry : entries_) PropVariantClear(&entry.second);
-  entries_.clear();
+  FreeStorage(&entries_);
 }
 
 // static
@@ -74,11 +74,11 @@ ShellLink* ShellLink::Create() { return new ShellLink(); }
 void ShellLink::ReleaseContents() {
   pending_.Clear();
   committed_.Clear();
-  path_.clear();
-  arguments_.clear();
-  icon_path_.clear();
-  description_.clear();
-  working_directory_.clear();
+  FreeStorage(&path_);
+  FreeStorage(&arguments_);
+  FreeStorage(&icon_path_);
+  FreeStorage(&description_);
+  FreeStorage(&working_directory_);
 }
 
 PublishedTask ShellLink::Snapshot() const {

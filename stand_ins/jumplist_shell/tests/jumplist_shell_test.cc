@@ -508,6 +508,29 @@ TEST_F(JumplistShellTest, AccountingSeesLeaksAndOverReleases) {
   jumplist_shell::ResetObjectCounts();
 }
 
+TEST_F(JumplistShellTest, OnlyTheLatestReleasedObjectsAreKept) {
+  // A client that publishes all its life makes objects without end; the
+  // stand-in keeps the husks of the latest ones only.
+  const int publications = 3 * jumplist_shell::kReleasedObjectsKept;
+  for (int i = 0; i < publications; ++i) ASSERT_EQ(Publish({kConnect, kQuit}), S_OK) << i;
+  LONG kept = 0;
+  for (ObjectClass object_class : jumplist_shell::kAllObjectClasses) {
+    const ObjectCounts counts = jumplist_shell::ReadObjectCounts(object_class);
+    EXPECT_EQ(counts.live, 0) << jumplist_shell::ObjectClassName(object_class);
+    kept += counts.released_kept;
+  }
+  EXPECT_EQ(jumplist_shell::ReadObjectCounts(ObjectClass::kShellLink).created, 2 * publications);
+  EXPECT_LE(kept, jumplist_shell::kReleasedObjectsKept);
+
+  // The latest released is still refused and counted.
+  IShellLinkW* link = MakeLink(kQuit).release();
+  ASSERT_NE(link, nullptr);
+  link->Release();
+  EXPECT_EQ(link->SetPath(L"C:\\other.exe"), E_UNEXPECTED);
+  EXPECT_EQ(jumplist_shell::ReadObjectCounts(ObjectClass::kShellLink).used_after_release, 1);
+  jumplist_shell::ResetObjectCounts();
+}
+
 TEST_F(JumplistShellTest, TaskLinkWithoutPathIsRefusedAndTheListStays) {
   ASSERT_EQ(Publish({kConnect}), S_OK);
   LinkFields empty_path = kQuit;

@@ -26,7 +26,8 @@
 //
 // Accounting (summed over every process since the reset):
 //   ReadObjectCounts(cls)       per class: objects created and still live,
-//                               and each kind of misuse (ObjectCounts)
+//                               released ones still held, and each kind of
+//                               misuse (ObjectCounts)
 //   ReadMemoryCounts()          CoTaskMem blocks that crossed the stand-in's
 //                               interfaces and were not freed (MemoryCounts)
 //   DescribeClientFaults()      all of the above that is a client's fault,
@@ -169,7 +170,16 @@ struct ObjectCounts {
   LONG wrong_apartment = 0;       // calls from outside the object's apartment
   LONG outlived_apartment = 0;    // still referenced when its apartment ended
   LONG used_after_apartment = 0;  // calls (Release too) after that
+  // Released objects whose memory the stand-in still holds, so that a call
+  // on one is refused rather than run on freed memory: at most
+  // kReleasedObjectsKept of every class together, the latest released.
+  LONG released_kept = 0;
 };
+
+// How many released objects the stand-in keeps to refuse calls on; an
+// object released earlier than the latest ones is freed, and a call on it
+// then touches freed memory, as with the shell's own objects.
+constexpr LONG kReleasedObjectsKept = 64;
 
 // CoTaskMem blocks handed to a client (values from GetValue, to be freed with
 // PropVariantClear) and blocks of a client's passed in (a VT_LPWSTR, VT_LPSTR,
@@ -192,6 +202,7 @@ void ResetObjectCounts();
 enum class Misuse { kUseAfterRelease, kWrongApartment, kOutlivedApartment, kUseAfterApartment };
 void RecordObjectCreated(ObjectClass object_class);
 void RecordObjectReleased(ObjectClass object_class);
+void RecordReleasedObjectFreed(ObjectClass object_class);
 void RecordOverRelease(ObjectClass object_class);
 void RecordMisuse(ObjectClass object_class, Misuse misuse);
 
