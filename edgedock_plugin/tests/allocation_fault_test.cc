@@ -31,9 +31,16 @@ HMODULE PluginModule() { return GetModuleHandleW(L"edgedock_plugin.dll"); }
 class Engine {
  public:
   Engine()
-      : engine_(FlutterStandInEngineCreate(nullptr)),
+      : misuse_at_start_(FlutterStandInMisuseCount()),
+        engine_(FlutterStandInEngineCreate(nullptr)),
         registrar_(FlutterStandInEngineGetPluginRegistrar(engine_, "EdgedockPlugin")) {}
-  ~Engine() { FlutterStandInEngineDestroy(engine_); }
+  // The engine goes as at the client's exit: the plug-in, registered or
+  // left half-registered, must not have used the embedding in a way a
+  // real one refuses or crashes on, up to and including its destruction.
+  ~Engine() {
+    FlutterStandInEngineDestroy(engine_);
+    EXPECT_EQ(FlutterStandInMisuseCount(), misuse_at_start_) << "see the misuse lines above";
+  }
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -73,6 +80,7 @@ class Engine {
   }
 
  private:
+  int misuse_at_start_;
   FlutterStandInEngineRef engine_;
   FlutterDesktopPluginRegistrarRef registrar_;
 };

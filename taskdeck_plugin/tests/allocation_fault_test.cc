@@ -83,9 +83,16 @@ std::string ListText(const std::vector<std::string>& actions) {
 class Engine {
  public:
   Engine()
-      : engine_(FlutterStandInEngineCreate(nullptr)),
+      : misuse_at_start_(FlutterStandInMisuseCount()),
+        engine_(FlutterStandInEngineCreate(nullptr)),
         registrar_(FlutterStandInEngineGetPluginRegistrar(engine_, "TaskdeckPlugin")) {}
-  ~Engine() { FlutterStandInEngineDestroy(engine_); }
+  // The engine goes as at the client's exit: the plug-in, registered or
+  // left half-registered, must not have used the embedding in a way a
+  // real one refuses or crashes on, up to and including its destruction.
+  ~Engine() {
+    FlutterStandInEngineDestroy(engine_);
+    EXPECT_EQ(FlutterStandInMisuseCount(), misuse_at_start_) << "see the misuse lines above";
+  }
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -125,6 +132,7 @@ class Engine {
   }
 
  private:
+  int misuse_at_start_;
   FlutterStandInEngineRef engine_;
   FlutterDesktopPluginRegistrarRef registrar_;
 };
