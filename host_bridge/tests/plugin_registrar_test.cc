@@ -117,7 +117,11 @@ TEST_F(RegistrarTest, AThrowingHandlerOrDelegateReachesTheEmbedding) {
   EXPECT_EQ(FlutterStandInMisuseCount(), misuse_at_start_ + 1);
   EXPECT_FALSE(FlutterStandInHandleTopLevelWindowProc(engine_, nullptr, WM_USER, 0, 0, &result));
   EXPECT_EQ(FlutterStandInMisuseCount(), misuse_at_start_ + 2) << "the delegate's exception";
-  // The shutdown notes the call left unanswered.
+  // The shutdown notes the call left unanswered and releases its caller.
+  FlutterStandInEngineDestroy(engine_);
+  engine_ = nullptr;
+  EXPECT_EQ(thrown.received, std::vector<Bytes>{Bytes{}});
+  EXPECT_EQ(FlutterStandInMisuseCount(), misuse_at_start_ + 3);
   misuse_at_start_ += 3;
 }
 
@@ -146,7 +150,12 @@ TEST_F(RegistrarTest, AHandlerOwningAnUnansweredResultCanBeReplacedAndUnbound) {
   EXPECT_TRUE(replies.received.empty());
   EXPECT_EQ(FlutterStandInMisuseCount(), misuse_at_start_);
   EXPECT_EQ(FlutterStandInChannelHandlerCount(engine_), 0);
-  // The shutdown notes the two calls left unanswered (one record).
+  // The shutdown notes the two calls left unanswered (one record) and
+  // releases their callers.
+  FlutterStandInEngineDestroy(engine_);
+  engine_ = nullptr;
+  EXPECT_EQ(replies.received, (std::vector<Bytes>{Bytes{}, Bytes{}}));
+  EXPECT_EQ(FlutterStandInMisuseCount(), misuse_at_start_ + 1);
   misuse_at_start_ += 1;
 }
 
