@@ -168,15 +168,15 @@ TEST_P(RegistrarDestructionTest, RemovesOnlyItsOwnDelegate) {
   FlutterStandInEngineDestroyRegistrar(g_engine, registrar_);
   EXPECT_EQ(Delegates(), 1);
   EXPECT_FALSE(Snaps());
-  // The channel's handler went with the registrar: an empty answer.
+  // The channel's handler went with the registrar (the stand-in drops it,
+  // as a shutdown would): an empty answer.
   EXPECT_EQ(Call("enableSnapping"), "notImplemented");
 }
 
 // What the destruction above relies on: the plug-in's destructor removes
-// its delegate. Our registrar wrapper would remove it too, after destroying
-// its plug-ins; Flutter's removes none. So the plug-in object (built from
-// the library's own sources) is destroyed here on its own, while its
-// registrar wrapper lives on and cannot remove anything in its place.
+// its delegate; no registrar wrapper removes one in its place. So the
+// plug-in object (built from the library's own sources) is destroyed here
+// on its own, while its registrar wrapper lives on.
 TEST_P(RegistrarDestructionTest, PluginDestructorAloneRemovesItsDelegate) {
   const bool snapping_on = GetParam();
   flutter::PluginRegistrarWindows other(
