@@ -28,20 +28,30 @@ void BringForward(HWND window) {
 void TaskdeckPlugin::RegisterWithRegistrar(flutter::PluginRegistrarWindows* registrar) {
   auto channel = std::make_unique<Channel>(registrar->messenger(), kChannelName,
                                            &flutter::StandardMethodCodec::GetInstance());
-  // Should adding fail (out of memory), the plug-in's destructor unbinds
-  // what its constructor bound.
-  registrar->AddPlugin(std::make_unique<TaskdeckPlugin>(registrar, std::move(channel)));
+  auto plugin = std::make_unique<TaskdeckPlugin>(registrar, std::move(channel));
+  TaskdeckPlugin* plugin_pointer = plugin.get();
+  // The registrar owns the plug-in before anything points at it: should
+  // adding fail (out of memory), the plug-in is gone and nothing was bound.
+  registrar->AddPlugin(std::move(plugin));
+  plugin_pointer->Bind();
 }
 
 TaskdeckPlugin::TaskdeckPlugin(flutter::PluginRegistrarWindows* registrar,
                                std::unique_ptr<Channel> channel)
     : registrar_(registrar), channel_(std::move(channel)) {
-  // Nothing may point at this object unless it is fully made: a constructor
-  // that throws frees it without running the destructor. So the launch
-  // action, which allocates, is read before anything is bound, and the
-  // handler is unbound again if registering the delegate fails.
   const std::string launch_action = ReadLaunchAction();
   if (!launch_action.empty()) pending_actions_.push_back(launch_action);
+}
+
+TaskdeckPlugin::~TaskdeckPlugin() {
+  // The registrar destroys its plug-ins at engine shutdown, when the
+  // messenger reaches no engine any more: the channel's handler is left
+  // alone here (unbinding it would call into the stopped engine). The
+  // delegate belongs to the registrar, which is still whole.
+  if (delegate_registered_) registrar_->UnregisterTopLevelWindowProcDelegate(window_proc_id_);
+}
+
+void TaskdeckPlugin::Bind() {
   channel_->SetMethodCallHandler(
       [this](const auto& call, auto result) { OnMethodCall(call, std::move(result)); });
   try {
@@ -57,17 +67,12 @@ TaskdeckPlugin::TaskdeckPlugin(flutter::PluginRegistrarWindows* registrar,
           }
         });
   } catch (...) {
+    // The registration fails whole, while the engine still runs: the
+    // plug-in stays with its registrar, unused.
     channel_->SetMethodCallHandler(nullptr);
     throw;
   }
-}
-
-TaskdeckPlugin::~TaskdeckPlugin() {
-  registrar_->UnregisterTopLevelWindowProcDelegate(window_proc_id_);
-  // A handler stays bound after its channel object is gone; it must not
-  // outlive the object it calls (a registrar that failed to take this
-  // object destroys it at once).
-  channel_->SetMethodCallHandler(nullptr);
+  delegate_registered_ = true;
 }
 
 void TaskdeckPlugin::OnMethodCall(const flutter::MethodCall<EncodableValue>& method_call,

@@ -25,14 +25,18 @@ class TaskdeckPlugin : public flutter::Plugin {
 
   static void RegisterWithRegistrar(flutter::PluginRegistrarWindows* registrar);
 
-  // registrar owns this object and outlives it. Binds the channel's handler
-  // and a window delegate to this object, or nothing when it throws.
+  // registrar owns this object and outlives it. Reads the launch action of
+  // this process; binds nothing.
   TaskdeckPlugin(flutter::PluginRegistrarWindows* registrar, std::unique_ptr<Channel> channel);
-  // Unregisters the delegate and unbinds the handler.
+  // Unregisters the delegate; calls nothing on the messenger.
   ~TaskdeckPlugin() override;
 
   TaskdeckPlugin(const TaskdeckPlugin&) = delete;
   TaskdeckPlugin& operator=(const TaskdeckPlugin&) = delete;
+
+  // Binds the channel's handler and a window delegate to this object, once
+  // the registrar owns it; binds nothing when it throws.
+  void Bind();
 
   // Answers the call exactly once, and lets nothing it throws escape.
   void OnMethodCall(const flutter::MethodCall<flutter::EncodableValue>& method_call,
@@ -57,6 +61,7 @@ class TaskdeckPlugin : public flutter::Plugin {
   flutter::PluginRegistrarWindows* registrar_;
   std::unique_ptr<Channel> channel_;
   int32_t window_proc_id_ = -1;
+  bool delegate_registered_ = false;
   std::vector<std::string> pending_actions_;
   bool ready_ = false;
 };

@@ -31,21 +31,39 @@ HMODULE PluginModule() { return GetModuleHandleW(L"edgedock_plugin.dll"); }
 class Engine {
  public:
   Engine()
-      : engine_(FlutterStandInEngineCreate(nullptr)),
+      : misuse_at_start_(FlutterStandInMisuseCount()),
+        engine_(FlutterStandInEngineCreate(nullptr)),
         registrar_(FlutterStandInEngineGetPluginRegistrar(engine_, "EdgedockPlugin")) {}
-  ~Engine() { FlutterStandInEngineDestroy(engine_); }
+  // The engine goes as at the client's exit: the plug-in, registered or
+  // left half-registered, must not have used the embedding in a way a
+  // real one refuses or crashes on, up to and including its destruction.
+  ~Engine() {
+    FlutterStandInEngineDestroy(engine_);
+    EXPECT_EQ(FlutterStandInMisuseCount(), misuse_at_start_) << "see the misuse lines above";
+  }
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
   void Register() { EdgedockPluginCApiRegisterWithRegistrar(registrar_); }
 
+  // The call's answer; a call answered not exactly once fails the test.
   std::string Call(const std::string& method) {
     flutter::MethodCall<flutter::EncodableValue> call(method, nullptr);
     auto message = flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(call);
-    std::string answer = "no answer";
-    FlutterStandInSendToPlugins(engine_, "edgedock", message->data(), message->size(), RecordAnswer,
-                                &answer);
-    return answer;
+    struct Answers {
+      std::string last = "no answer";
+      int count = 0;
+    } answers;
+    FlutterStandInSendToPlugins(
+        engine_, "edgedock", message->data(), message->size(),
+        [](const uint8_t* data, size_t size, void* user_data) {
+          auto* answers = static_cast<Answers*>(user_data);
+          ++answers->count;
+          RecordAnswer(data, size, &answers->last);
+        },
+        &answers);
+    EXPECT_EQ(answers.count, 1) << method << " answered " << answers.count << " times";
+    return answers.last;
   }
 
   int Handlers() const { return FlutterStandInChannelHandlerCount(engine_); }
@@ -62,6 +80,7 @@ class Engine {
   }
 
  private:
+  int misuse_at_start_;
   FlutterStandInEngineRef engine_;
   FlutterDesktopPluginRegistrarRef registrar_;
 };
@@ -99,9 +118,9 @@ TEST(EdgedockAllocationFaultTest, FailedRegistrationLeavesNothingBound) {
   EXPECT_GT(failed, 0);
 }
 
-// The allocations of the bridge that come before the handler (decoding the
-// call) are counted on a name without an entry and skipped: the handler can
-// answer only what fails from then on.
+// Every allocation of the call fails in turn, the bridge's own before the
+// handler (its reply, its result, decoding the call) included: each call is
+// answered exactly once, and what the answer says is what happened.
 TEST(EdgedockAllocationFaultTest, EnableThatRunsOutOfMemoryAnswersWhatHappened) {
   ASSERT_NE(PluginModule(), nullptr);
   auto allocations_of = [](const char* method) {
@@ -112,10 +131,11 @@ TEST(EdgedockAllocationFaultTest, EnableThatRunsOutOfMemoryAnswersWhatHappened) 
   allocations_of("noSuchMethod");  // sets up the library's statics
   const int before_handler = allocations_of("noSuchMethod");
   const int whole_call = allocations_of("enableSnapping");
+  ASSERT_GT(before_handler, 0);
   ASSERT_GT(whole_call, before_handler);
 
   int errors = 0;
-  for (int nth = before_handler + 1; nth <= whole_call; ++nth) {
+  for (int nth = 1; nth <= whole_call; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
     Engine engine;
     engine.Register();
@@ -125,14 +145,21 @@ TEST(EdgedockAllocationFaultTest, EnableThatRunsOutOfMemoryAnswersWhatHappened) 
       answer = engine.Call("enableSnapping");
       ASSERT_TRUE(fault.fired());
     }
+    if (nth <= before_handler) {
+      // The handler never had the call: the empty answer, nothing changed.
+      EXPECT_EQ(answer, "notImplemented");
+      EXPECT_FALSE(engine.Snapping());
+      EXPECT_EQ(engine.Call("enableSnapping"), "true");
+      continue;
+    }
     // The answer tells what happened: an error leaves snapping off; once
     // the delegate is in, only the answer failed, and it is true.
     if (answer == "error:snapping_failed") {
       ++errors;
       EXPECT_FALSE(engine.Snapping());
-      // No callback may stay bound without a delegate behind it: the
-      // embedding would call into the bridge after its registrar is gone.
-      EXPECT_EQ(engine.WindowProcCallbacks(), 0);
+      // The wrapper binds its callback before it stores the first delegate,
+      // as Flutter's does: one may stay bound, with no delegate behind it.
+      EXPECT_LE(engine.WindowProcCallbacks(), 1);
     } else {
       EXPECT_EQ(answer, "true");
       EXPECT_TRUE(engine.Snapping());

@@ -168,30 +168,27 @@ TEST_P(RegistrarDestructionTest, RemovesOnlyItsOwnDelegate) {
   FlutterStandInEngineDestroyRegistrar(g_engine, registrar_);
   EXPECT_EQ(Delegates(), 1);
   EXPECT_FALSE(Snaps());
-  // The channel's handler went with the registrar: an empty answer.
+  // The channel's handler went with the registrar (the stand-in drops it,
+  // as a shutdown would): an empty answer.
   EXPECT_EQ(Call("enableSnapping"), "notImplemented");
 }
 
 // What the destruction above relies on: the plug-in's destructor removes
-// its delegate. Our registrar wrapper would remove it too, after destroying
-// its plug-ins; Flutter's removes none. So the plug-in object (built from
-// the library's own sources) is destroyed here on its own, while its
-// registrar wrapper lives on and cannot remove anything in its place.
+// its delegate; no registrar wrapper removes one in its place. So the
+// plug-in object (built from the library's own sources) is destroyed here
+// on its own, while its registrar wrapper lives on with another delegate.
+// (One wrapper: the engine keeps one callback per module, as Flutter's.)
 TEST_P(RegistrarDestructionTest, PluginDestructorAloneRemovesItsDelegate) {
   const bool snapping_on = GetParam();
-  flutter::PluginRegistrarWindows other(
-      FlutterStandInEngineGetPluginRegistrar(g_engine, "OtherPlugin"));
-  other.RegisterTopLevelWindowProcDelegate(
+  flutter::PluginRegistrarWindows wrapper(registrar_);
+  wrapper.RegisterTopLevelWindowProcDelegate(
       [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return std::nullopt; });
-  flutter::PluginRegistrarWindows wrapper(
-      FlutterStandInEngineGetPluginRegistrar(g_engine, "EdgedockPluginObject"));
   auto plugin = std::make_unique<edgedock::EdgedockPlugin>(&wrapper);
   if (snapping_on) plugin->StartSnapping();
-  ASSERT_EQ(Delegates(), snapping_on ? 2 : 1);
   ASSERT_EQ(Snaps(), snapping_on);
 
   plugin.reset();
-  EXPECT_EQ(Delegates(), 1);
+  EXPECT_EQ(Delegates(), 1) << "the other delegate's binding stays";
   EXPECT_FALSE(Snaps());
 }
 

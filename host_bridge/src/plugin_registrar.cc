@@ -1,21 +1,18 @@
 #include "flutter/plugin_registrar.h"
 
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "embedding_boundary.h"
 #include "texture_registrar_impl.h"
 
 namespace flutter {
 
 namespace {
 
-// Holds the messenger lock for one scope. Once the engine has stopped, the
-// messenger object stays valid for its references but reaches nothing; the
-// embedding's contract is to check availability inside the lock before any
-// other call, from whatever thread.
+// Holds the messenger lock for one scope.
 class MessengerLock {
  public:
   explicit MessengerLock(FlutterDesktopMessengerRef messenger) : messenger_(messenger) {
@@ -25,45 +22,59 @@ class MessengerLock {
   MessengerLock(const MessengerLock&) = delete;
   MessengerLock& operator=(const MessengerLock&) = delete;
 
-  bool available() const { return FlutterDesktopMessengerIsAvailable(messenger_); }
-
  private:
   FlutterDesktopMessengerRef messenger_;
 };
 
-// A reference to the messenger, for answers that may come after the engine
-// (or from another thread).
-std::shared_ptr<FlutterDesktopMessenger> ShareMessenger(FlutterDesktopMessengerRef messenger) {
-  return std::shared_ptr<FlutterDesktopMessenger>(FlutterDesktopMessengerAddRef(messenger),
-                                                  FlutterDesktopMessengerRelease);
+// Sends the one response of a message; the engine frees the handle with it.
+// A response may come from any thread and after the engine stopped, when
+// there is no one left to reach: the embedding's contract is to check
+// availability inside the lock first.
+void Respond(FlutterDesktopMessengerRef messenger,
+             const FlutterDesktopMessageResponseHandle* handle, const uint8_t* data,
+             size_t data_size) {
+  MessengerLock lock(messenger);
+  if (!FlutterDesktopMessengerIsAvailable(messenger)) return;
+  FlutterDesktopMessengerSendResponse(messenger, handle, data, data_size);
 }
 
-// The messenger of one registrar, over the embedding's C messenger.
+// The reply of one incoming message; it sends once, however often it is
+// called. It holds a reference to the messenger, which stays a valid object
+// as long as one is held.
+BinaryReply MakeReply(FlutterDesktopMessengerRef messenger,
+                      const FlutterDesktopMessageResponseHandle* handle) {
+  std::shared_ptr<FlutterDesktopMessenger> shared(FlutterDesktopMessengerAddRef(messenger),
+                                                  FlutterDesktopMessengerRelease);
+  return [shared, handle](const uint8_t* data, size_t data_size) mutable {
+    MessengerLock lock(shared.get());
+    if (!FlutterDesktopMessengerIsAvailable(shared.get())) return;
+    if (handle == nullptr) {
+      std::cerr << "flutter: a message was answered twice; the second answer is dropped"
+                << std::endl;
+      return;
+    }
+    FlutterDesktopMessengerSendResponse(shared.get(), handle, data, data_size);
+    handle = nullptr;
+  };
+}
+
+// The messenger of one registrar, over the embedding's C messenger. Each
+// operation passes straight to the C interface, as Flutter's wrapper does:
+// whatever the embedding refuses there reaches it.
 class BinaryMessengerImpl : public BinaryMessenger {
  public:
   explicit BinaryMessengerImpl(FlutterDesktopMessengerRef core_messenger)
       : messenger_(core_messenger) {}
 
-  // A registrar destroyed while its engine runs on must not leave the engine
-  // calling into handlers that are gone. At engine shutdown the engine drops
-  // them itself, and the messenger is no longer to be used.
-  ~BinaryMessengerImpl() override {
-    MessengerLock lock(messenger_);
-    if (!lock.available()) return;
-    for (const auto& entry : handlers_) {
-      FlutterDesktopMessengerSetCallback(messenger_, entry.first.c_str(), nullptr, nullptr);
-    }
-  }
+  // Unbinds nothing: the engine destroys registrars only at shutdown, once
+  // the messenger reaches no engine.
+  ~BinaryMessengerImpl() override = default;
 
   BinaryMessengerImpl(const BinaryMessengerImpl&) = delete;
   BinaryMessengerImpl& operator=(const BinaryMessengerImpl&) = delete;
 
-  // A message to an engine that has stopped is dropped (its reply never
-  // runs).
   void Send(const std::string& channel, const uint8_t* message, size_t message_size,
             BinaryReply reply) const override {
-    MessengerLock lock(messenger_);
-    if (!lock.available()) return;
     if (!reply) {
       FlutterDesktopMessengerSend(messenger_, channel.c_str(), message, message_size);
       return;
@@ -76,16 +87,11 @@ class BinaryMessengerImpl : public BinaryMessenger {
   }
 
   void SetMessageHandler(const std::string& channel, BinaryMessageHandler handler) override {
-    MessengerLock lock(messenger_);
-    const bool available = lock.available();
     if (!handler) {
-      if (available) {
-        FlutterDesktopMessengerSetCallback(messenger_, channel.c_str(), nullptr, nullptr);
-      }
       handlers_.erase(channel);
+      FlutterDesktopMessengerSetCallback(messenger_, channel.c_str(), nullptr, nullptr);
       return;
     }
-    if (!available) return;
     // std::map keeps the address of an element stable until it is erased.
     BinaryMessageHandler& slot = handlers_[channel];
     slot = std::move(handler);
@@ -95,31 +101,23 @@ class BinaryMessengerImpl : public BinaryMessenger {
  private:
   static void ForwardReply(const uint8_t* data, size_t data_size, void* user_data) {
     std::unique_ptr<BinaryReply> reply(static_cast<BinaryReply*>(user_data));
-    internal::AtEmbeddingBoundary(false, [&] {
-      (*reply)(data, data_size);
-      return true;
-    });
+    (*reply)(data, data_size);
   }
 
   static void ForwardMessage(FlutterDesktopMessengerRef messenger,
                              const FlutterDesktopMessage* message, void* user_data) {
-    // A copy, so that a handler may replace itself while it runs.
-    BinaryMessageHandler handler = *static_cast<BinaryMessageHandler*>(user_data);
-    const FlutterDesktopMessageResponseHandle* response_handle = message->response_handle;
-    std::shared_ptr<FlutterDesktopMessenger> shared = ShareMessenger(messenger);
-    BinaryReply reply = [shared, response_handle](const uint8_t* data, size_t data_size) {
-      if (response_handle == nullptr) return;
-      MessengerLock lock(shared.get());
-      // An answer after the engine stopped has no one left to reach.
-      if (!lock.available()) return;
-      FlutterDesktopMessengerSendResponse(shared.get(), response_handle, data, data_size);
-    };
-    // A method call's result, destroyed on the way out of a throwing
-    // handler, still answers its caller (as not implemented).
-    internal::AtEmbeddingBoundary(false, [&] {
-      handler(message->message, message->message_size, std::move(reply));
-      return true;
-    });
+    const FlutterDesktopMessageResponseHandle* handle = message->response_handle;
+    BinaryReply reply;
+    try {
+      reply = MakeReply(messenger, handle);
+    } catch (...) {
+      // Out of memory before the handler got the message: the caller still
+      // gets its one response, an empty one.
+      if (handle != nullptr) Respond(messenger, handle, nullptr, 0);
+      return;
+    }
+    const auto& handler = *static_cast<const BinaryMessageHandler*>(user_data);
+    handler(message->message, message->message_size, std::move(reply));
   }
 
   FlutterDesktopMessengerRef messenger_;

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "embedding_boundary.h"
-
 namespace flutter {
 
 PluginRegistrarWindows::PluginRegistrarWindows(FlutterDesktopPluginRegistrarRef core_registrar)
@@ -13,13 +11,10 @@ PluginRegistrarWindows::PluginRegistrarWindows(FlutterDesktopPluginRegistrarRef 
 }
 
 PluginRegistrarWindows::~PluginRegistrarWindows() {
-  // Plug-in destructors unregister their delegates, so they go first.
+  // The plug-ins go first, while the delegates and the view they may still
+  // use are there. A delegate left registered stays bound in the embedding.
   ClearPlugins();
-  if (!delegates_.empty()) {
-    delegates_.clear();
-    FlutterDesktopPluginRegistrarUnregisterTopLevelWindowProcDelegate(registrar(),
-                                                                      OnTopLevelWindowProc);
-  }
+  view_.reset();
 }
 
 std::shared_ptr<FlutterView> PluginRegistrarWindows::GetViewById(FlutterViewId view_id) const {
@@ -29,20 +24,17 @@ std::shared_ptr<FlutterView> PluginRegistrarWindows::GetViewById(FlutterViewId v
 }
 
 int PluginRegistrarWindows::RegisterTopLevelWindowProcDelegate(WindowProcDelegate delegate) {
-  // The delegate goes in before the embedding is bound: if storing it
-  // throws, no callback is left in the embedding without a delegate behind
-  // it (and the destructor, seeing none, would never unbind it).
-  const int id = next_delegate_id_++;
-  delegates_[id] = std::move(delegate);
-  if (delegates_.size() == 1) {
+  if (delegates_.empty()) {
     FlutterDesktopPluginRegistrarRegisterTopLevelWindowProcDelegate(registrar(),
                                                                     OnTopLevelWindowProc, this);
   }
+  const int id = next_delegate_id_++;
+  delegates_.emplace(id, std::move(delegate));
   return id;
 }
 
 void PluginRegistrarWindows::UnregisterTopLevelWindowProcDelegate(int proc_id) {
-  if (delegates_.erase(proc_id) == 0) return;
+  delegates_.erase(proc_id);
   if (delegates_.empty()) {
     FlutterDesktopPluginRegistrarUnregisterTopLevelWindowProcDelegate(registrar(),
                                                                       OnTopLevelWindowProc);
@@ -52,29 +44,20 @@ void PluginRegistrarWindows::UnregisterTopLevelWindowProcDelegate(int proc_id) {
 // static
 bool PluginRegistrarWindows::OnTopLevelWindowProc(HWND hwnd, UINT message, WPARAM wparam,
                                                   LPARAM lparam, void* user_data, LRESULT* result) {
-  auto* self = static_cast<PluginRegistrarWindows*>(user_data);
-  // A delegate that throws has not handled the message.
-  const std::optional<LRESULT> handled = internal::AtEmbeddingBoundary<std::optional<LRESULT>>(
-      std::nullopt, [&] { return self->CallDelegates(hwnd, message, wparam, lparam); });
-  if (!handled) return false;
-  *result = *handled;
-  return true;
+  const auto* self = static_cast<const PluginRegistrarWindows*>(user_data);
+  const std::optional<LRESULT> handled = self->CallDelegates(hwnd, message, wparam, lparam);
+  if (handled) *result = *handled;
+  return handled.has_value();
 }
 
 std::optional<LRESULT> PluginRegistrarWindows::CallDelegates(HWND hwnd, UINT message, WPARAM wparam,
-                                                             LPARAM lparam) {
-  // Walk by id rather than by iterator: a delegate may register or
-  // unregister delegates (its own included) while it runs, and window calls
-  // inside a delegate can re-enter here with nested messages.
-  int last_id = 0;
-  for (;;) {
-    auto it = delegates_.upper_bound(last_id);
-    if (it == delegates_.end()) return std::nullopt;
-    last_id = it->first;
-    WindowProcDelegate delegate = it->second;
+                                                             LPARAM lparam) const {
+  // A delegate must not register or unregister delegates while it runs.
+  for (const auto& [id, delegate] : delegates_) {
     std::optional<LRESULT> result = delegate(hwnd, message, wparam, lparam);
     if (result) return result;
   }
+  return std::nullopt;
 }
 
 }  // namespace flutter

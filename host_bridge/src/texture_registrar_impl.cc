@@ -1,11 +1,7 @@
 #include "texture_registrar_impl.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <utility>
-
-#include "embedding_boundary.h"
 
 namespace flutter {
 namespace internal {
@@ -17,23 +13,18 @@ constexpr int64_t kNoTexture = -1;
 // The engine calls these, usually on its render thread.
 const FlutterDesktopPixelBuffer* CopyPixelBuffer(size_t width, size_t height, void* user_data) {
   const auto* texture = static_cast<const PixelBufferTexture*>(user_data);
-  return AtEmbeddingBoundary<const FlutterDesktopPixelBuffer*>(
-      nullptr, [&] { return texture->CopyPixelBuffer(width, height); });
+  return texture->CopyPixelBuffer(width, height);
 }
 
 const FlutterDesktopGpuSurfaceDescriptor* ObtainDescriptor(size_t width, size_t height,
                                                            void* user_data) {
   const auto* texture = static_cast<const GpuSurfaceTexture*>(user_data);
-  return AtEmbeddingBoundary<const FlutterDesktopGpuSurfaceDescriptor*>(
-      nullptr, [&] { return texture->ObtainDescriptor(width, height); });
+  return texture->ObtainDescriptor(width, height);
 }
 
 void RunUnregistered(void* user_data) {
   std::unique_ptr<std::function<void()>> callback(static_cast<std::function<void()>*>(user_data));
-  AtEmbeddingBoundary(false, [&] {
-    (*callback)();
-    return true;
-  });
+  (*callback)();
 }
 
 }  // namespace
@@ -73,20 +64,9 @@ void TextureRegistrarImpl::UnregisterTexture(int64_t texture_id, std::function<v
                                                           RunUnregistered, owned.release());
 }
 
+// Flutter's form does not wait for the engine either.
 bool TextureRegistrarImpl::UnregisterTexture(int64_t texture_id) {
-  struct Done {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-  };
-  auto done = std::make_shared<Done>();
-  UnregisterTexture(texture_id, [done] {
-    std::lock_guard<std::mutex> lock(done->mutex);
-    done->done = true;
-    done->changed.notify_all();
-  });
-  std::unique_lock<std::mutex> lock(done->mutex);
-  done->changed.wait(lock, [&] { return done->done; });
+  UnregisterTexture(texture_id, nullptr);
   return true;
 }
 

@@ -61,8 +61,6 @@ TEST_F(RegistrarTest, HandlerOutlivesTheChannelAndAnswersOnce) {
       if (call.method_name() == "twice") {
         result->Success(EncodableValue(1));
         result->Success(EncodableValue(2));  // dropped
-      } else if (call.method_name() == "drop") {
-        // No answer: the caller still gets one.
       } else {
         result->Error("E", "m");
       }
@@ -70,27 +68,95 @@ TEST_F(RegistrarTest, HandlerOutlivesTheChannelAndAnswersOnce) {
   }  // the channel object goes; the handler stays
   EXPECT_EQ(Call("twice"),
             *Codec().EncodeSuccessEnvelope(std::make_unique<EncodableValue>(1).get()));
-  EXPECT_EQ(Call("drop"), Bytes{});
   EXPECT_EQ(Call("other"), *Codec().EncodeErrorEnvelope("E", "m"));
-  // Bytes that are no method call get an error answer, not silence.
-  const Bytes reply = Send("test", Bytes{0xFF, 0x00});
-  ASSERT_FALSE(reply.empty());
-  EXPECT_EQ(reply[0], 1) << "error envelope";
+  // Bytes that are no method call are answered as not implemented (empty).
+  EXPECT_EQ(Send("test", Bytes{0xFF, 0x00}), Bytes{});
   // A channel without a handler answers "not implemented" (empty).
   EXPECT_EQ(Send("nobody", *Codec().EncodeMethodCall({"x", nullptr})), Bytes{});
 }
 
-TEST_F(RegistrarTest, AThrowingHandlerOrDelegateStopsAtTheBridge) {
+// A raw handler that calls its reply twice: one response goes out.
+TEST_F(RegistrarTest, ABinaryReplyCalledTwiceSendsOnce) {
+  registrar_->messenger()->SetMessageHandler(
+      "raw", [](const uint8_t*, size_t, flutter::BinaryReply reply) {
+        const uint8_t first = 1;
+        const uint8_t second = 2;
+        reply(&first, 1);
+        reply(&second, 1);
+      });
+  EXPECT_EQ(Send("raw", Bytes{0}), Bytes{1});
+}
+
+// Flutter's wrapper catches nothing, and neither does ours: what a handler
+// or delegate throws reaches the embedding, which records it (a real engine
+// would end the process). The plug-ins' own handlers must catch.
+TEST_F(RegistrarTest, AThrowingHandlerOrDelegateReachesTheEmbedding) {
   flutter::MethodChannel<EncodableValue> channel(registrar_->messenger(), "test", &Codec());
-  channel.SetMethodCallHandler([](const auto&, auto) { throw std::runtime_error("handler"); });
-  // The caller is still answered, as not implemented.
-  EXPECT_EQ(Call("anything"), Bytes{});
+  channel.SetMethodCallHandler([](const auto& call, auto result) {
+    if (call.method_name() == "throw") throw std::runtime_error("handler");
+    result->Success();
+  });
+  EXPECT_EQ(Call("fine"), *Codec().EncodeSuccessEnvelope());
+  EXPECT_EQ(FlutterStandInMisuseCount(), misuse_at_start_);
+
+  Replies thrown;
+  const auto message = Codec().EncodeMethodCall({"throw", nullptr});
+  FlutterStandInSendToPlugins(engine_, "test", message->data(), message->size(), Replies::Collect,
+                              &thrown);
+  EXPECT_EQ(FlutterStandInMisuseCount(), misuse_at_start_ + 1) << "the exception";
+  // The result went with the unwinding, unanswered: the caller waits.
+  EXPECT_TRUE(thrown.received.empty());
+
   registrar_->RegisterTopLevelWindowProcDelegate(
-      [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> {
-        throw std::runtime_error("delegate");
+      [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_USER) throw std::runtime_error("delegate");
+        return std::nullopt;
       });
   LRESULT result = 0;
   EXPECT_FALSE(FlutterStandInHandleTopLevelWindowProc(engine_, nullptr, WM_NULL, 0, 0, &result));
+  EXPECT_EQ(FlutterStandInMisuseCount(), misuse_at_start_ + 1);
+  EXPECT_FALSE(FlutterStandInHandleTopLevelWindowProc(engine_, nullptr, WM_USER, 0, 0, &result));
+  EXPECT_EQ(FlutterStandInMisuseCount(), misuse_at_start_ + 2) << "the delegate's exception";
+  // The shutdown notes the call left unanswered and releases its caller.
+  FlutterStandInEngineDestroy(engine_);
+  engine_ = nullptr;
+  EXPECT_EQ(thrown.received, std::vector<Bytes>{Bytes{}});
+  EXPECT_EQ(FlutterStandInMisuseCount(), misuse_at_start_ + 3);
+  misuse_at_start_ += 3;
+}
+
+// A handler whose closure owns the result of a call it has not answered
+// yet is replaced, then unbound. Its closure goes, and the result with it:
+// nothing answers under a lock the messenger holds (the lock is not
+// re-entrant), and each call is left unanswered, as the handler chose.
+TEST_F(RegistrarTest, AHandlerOwningAnUnansweredResultCanBeReplacedAndUnbound) {
+  flutter::MethodChannel<EncodableValue> channel(registrar_->messenger(), "test", &Codec());
+  auto keep_result = [&channel] {
+    auto kept = std::make_shared<std::unique_ptr<flutter::MethodResult<EncodableValue>>>();
+    channel.SetMethodCallHandler([kept](const auto&, auto result) { *kept = std::move(result); });
+    return std::weak_ptr<std::unique_ptr<flutter::MethodResult<EncodableValue>>>(kept);
+  };
+  const auto message = Codec().EncodeMethodCall({"later", nullptr});
+  Replies replies;
+  auto first = keep_result();
+  FlutterStandInSendToPlugins(engine_, "test", message->data(), message->size(), Replies::Collect,
+                              &replies);
+  auto second = keep_result();  // replaces the first
+  EXPECT_TRUE(first.expired());
+  FlutterStandInSendToPlugins(engine_, "test", message->data(), message->size(), Replies::Collect,
+                              &replies);
+  channel.SetMethodCallHandler(nullptr);
+  EXPECT_TRUE(second.expired());
+  EXPECT_TRUE(replies.received.empty());
+  EXPECT_EQ(FlutterStandInMisuseCount(), misuse_at_start_);
+  EXPECT_EQ(FlutterStandInChannelHandlerCount(engine_), 0);
+  // The shutdown notes the two calls left unanswered (one record) and
+  // releases their callers.
+  FlutterStandInEngineDestroy(engine_);
+  engine_ = nullptr;
+  EXPECT_EQ(replies.received, (std::vector<Bytes>{Bytes{}, Bytes{}}));
+  EXPECT_EQ(FlutterStandInMisuseCount(), misuse_at_start_ + 1);
+  misuse_at_start_ += 1;
 }
 
 TEST_F(RegistrarTest, InvokeMethodReachesTheInterfaceWithoutAwaitingAnAnswer) {
@@ -161,7 +227,7 @@ TEST_F(RegistrarTest, TheEmbeddingBindingFollowsTheFirstAndLastDelegate) {
   EXPECT_EQ(FlutterStandInTopLevelDelegateCount(engine_), 1);
   registrar_->UnregisterTopLevelWindowProcDelegate(b);
   EXPECT_EQ(FlutterStandInTopLevelDelegateCount(engine_), 0);
-  registrar_->UnregisterTopLevelWindowProcDelegate(b);  // unknown id: nothing happens
+  registrar_->UnregisterTopLevelWindowProcDelegate(b);  // unknown id: nothing stays bound
   EXPECT_EQ(FlutterStandInTopLevelDelegateCount(engine_), 0);
 }
 
@@ -203,8 +269,10 @@ TEST_F(RegistrarTest, DestroyingTheRegistrarDestroysItsPluginsAndHandlers) {
   EXPECT_EQ(fresh->GetView(), nullptr) << "engine without a view";
 }
 
-// A plug-in as authors write them: it unbinds its channel and says goodbye
-// to the interface in its destructor, which runs at engine shutdown.
+// A plug-in as authors sometimes write them: it unbinds its channel and
+// says goodbye to the interface in its destructor, which runs at engine
+// shutdown. Both calls reach the stopped messenger, as with Flutter's
+// wrapper, where they crash the app on exit; the stand-in records them.
 class TidyPlugin : public flutter::Plugin {
  public:
   explicit TidyPlugin(flutter::PluginRegistrarWindows* registrar)
@@ -220,7 +288,7 @@ class TidyPlugin : public flutter::Plugin {
   flutter::MethodChannel<EncodableValue> channel_;
 };
 
-TEST_F(RegistrarTest, AtShutdownNothingReachesTheStoppedMessenger) {
+TEST_F(RegistrarTest, AtShutdownAPluginThatUsesTheMessengerIsRecorded) {
   registrar_->AddPlugin(std::make_unique<TidyPlugin>(registrar_));
   int sent = 0;
   FlutterStandInSetInterfaceCallback(
@@ -231,7 +299,9 @@ TEST_F(RegistrarTest, AtShutdownNothingReachesTheStoppedMessenger) {
       &sent);
   FlutterStandInEngineDestroy(engine_);
   engine_ = nullptr;
-  EXPECT_EQ(sent, 0) << "the engine had stopped: the goodbye is dropped";
+  EXPECT_EQ(sent, 0) << "the engine had stopped";
+  EXPECT_EQ(FlutterStandInMisuseCount(), misuse_at_start_ + 2) << "the send and the unbinding";
+  misuse_at_start_ += 2;
 }
 
 TEST_F(RegistrarTest, AnAnswerAfterTheEngineStoppedIsDropped) {

@@ -96,10 +96,11 @@ TEST(MvUtilsChannel, UnknownAndMiscasedNamesAreNotImplemented) {
     EXPECT_EQ(answer->contains("success"), name.implemented) << answer->dump();
     EXPECT_EQ(answer->contains("notImplemented"), !name.implemented) << answer->dump();
   }
-  // Bytes that are no method call are answered with an error.
+  // Bytes that are no method call are answered not implemented, as by
+  // Flutter's wrapper.
   const auto garbage = client.Call("mvutils !FF00");
   ASSERT_TRUE(garbage);
-  EXPECT_TRUE(garbage->contains("error")) << garbage->dump();
+  EXPECT_TRUE(garbage->contains("notImplemented")) << garbage->dump();
   EXPECT_EQ(client.Finish(), 0u);
 }
 

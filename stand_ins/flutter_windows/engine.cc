@@ -1,4 +1,4 @@
-// The engine and its plug-in registrars. Everything but the messenger runs on
+// The engine and its plug-in registrar. Everything but the messenger runs on
 // the platform thread: the thread that created the engine.
 #include <cstdint>
 #include <limits>
@@ -15,33 +15,39 @@ using flutter_stand_in::Misuse;
 namespace flutter_stand_in {
 
 void DestroyRegistrar(FlutterDesktopEngine* engine, FlutterDesktopPluginRegistrar* registrar) {
-  for (auto it = engine->registrars.begin(); it != engine->registrars.end(); ++it) {
-    if (*it != registrar) continue;
-    engine->registrars.erase(it);
-    break;
-  }
-  if (registrar->destruction_handler != nullptr) {
-    CallPlugin("a registrar's destruction handler",
-               [&] { registrar->destruction_handler(registrar); });
+  if (engine->registrar == registrar) engine->registrar = nullptr;
+  // A copy: a handler may set another while the others run.
+  const auto handlers = registrar->destruction_handlers;
+  for (const auto& [handler, handle] : handlers) {
+    CallPlugin("a registrar's destruction handler", [&] { handler(handle); });
   }
   registrar->destroyed = true;
 }
 
 void ShutDownEngine(FlutterDesktopEngine* engine) {
   FlutterDesktopMessenger* messenger = engine->messenger;
-  // The engine stops first: from here on the messenger reaches no engine, so
-  // the registrars' destruction handlers below find it unavailable. Nothing
-  // in the embedding's documentation promises more at that point.
+  // The engine detaches itself from the messenger first, under the
+  // messenger's lock, as Flutter's does when its engine object is
+  // destroyed: the registrar's destruction handlers below find the
+  // messenger unavailable, and a call through it then reaches no engine.
+  const bool holds_lock = messenger->lock_owner == GetCurrentThreadId();
+  if (holds_lock) {
+    Misuse(
+        "the engine shut down on a thread that holds FlutterDesktopMessengerLock (a real "
+        "engine deadlocks)");
+  }
   {
-    std::lock_guard<std::recursive_mutex> lock(messenger->mutex);
+    std::unique_lock<std::mutex> public_lock(messenger->lock, std::defer_lock);
+    if (!holds_lock) public_lock.lock();
+    std::lock_guard<std::recursive_mutex> lock(messenger->state);
     messenger->engine = nullptr;
     engine->running = false;
   }
-  while (!engine->registrars.empty()) DestroyRegistrar(engine, engine->registrars.front());
+  if (engine->registrar != nullptr) DestroyRegistrar(engine, engine->registrar);
 
   std::vector<std::unique_ptr<_FlutterPlatformMessageResponseHandle>> unanswered;
   {
-    std::lock_guard<std::recursive_mutex> lock(messenger->mutex);
+    std::lock_guard<std::recursive_mutex> lock(messenger->state);
     unanswered.swap(engine->pending_responses);
     engine->channels.clear();
     // Plug-in messages still awaiting the interface's answer never get one.
@@ -108,7 +114,7 @@ bool FlutterDesktopEngineRun(FlutterDesktopEngineRef engine, const char* entry_p
     return false;
   }
   if (entry_point != nullptr && *entry_point != '\0') engine->dart_entrypoint = entry_point;
-  std::lock_guard<std::recursive_mutex> lock(engine->messenger->mutex);
+  std::lock_guard<std::recursive_mutex> lock(engine->messenger->state);
   engine->running = true;
   return true;
 }
@@ -124,20 +130,15 @@ void FlutterDesktopEngineReloadSystemFonts(FlutterDesktopEngineRef engine) {
 }
 
 FlutterDesktopPluginRegistrarRef FlutterDesktopEngineGetPluginRegistrar(
-    FlutterDesktopEngineRef engine, const char* plugin_name) {
+    FlutterDesktopEngineRef engine, const char* /*plugin_name*/) {
   if (!LiveEngine(engine, "FlutterDesktopEngineGetPluginRegistrar")) return nullptr;
-  if (plugin_name == nullptr) {
-    Misuse("FlutterDesktopEngineGetPluginRegistrar without a plug-in name");
-    return nullptr;
+  // One registrar serves every plug-in, as in Flutter's engine, which
+  // ignores the name.
+  if (engine->registrar == nullptr) {
+    engine->registrar = new FlutterDesktopPluginRegistrar();
+    engine->registrar->engine = engine;
   }
-  for (FlutterDesktopPluginRegistrar* registrar : engine->registrars) {
-    if (registrar->plugin_name == plugin_name) return registrar;
-  }
-  auto* registrar = new FlutterDesktopPluginRegistrar();
-  registrar->engine = engine;
-  registrar->plugin_name = plugin_name;
-  engine->registrars.push_back(registrar);
-  return registrar;
+  return engine->registrar;
 }
 
 FlutterDesktopMessengerRef FlutterDesktopEngineGetMessenger(FlutterDesktopEngineRef engine) {
@@ -187,5 +188,10 @@ FlutterDesktopTextureRegistrarRef FlutterDesktopRegistrarGetTextureRegistrar(
 void FlutterDesktopPluginRegistrarSetDestructionHandler(
     FlutterDesktopPluginRegistrarRef registrar, FlutterDesktopOnPluginRegistrarDestroyed callback) {
   if (!LiveRegistrar(registrar, "FlutterDesktopPluginRegistrarSetDestructionHandler")) return;
-  registrar->destruction_handler = callback;
+  if (callback == nullptr) {
+    // Flutter's engine would call it at shutdown.
+    Misuse("FlutterDesktopPluginRegistrarSetDestructionHandler without a handler");
+    return;
+  }
+  registrar->destruction_handlers[callback] = registrar;
 }

@@ -12,7 +12,7 @@ using flutter_stand_in::Misuse;
 void FlutterStandInSetInterfaceCallback(FlutterDesktopEngineRef engine,
                                         FlutterStandInInterfaceCallback callback, void* user_data) {
   if (!LiveEngine(engine, "FlutterStandInSetInterfaceCallback")) return;
-  std::lock_guard<std::recursive_mutex> lock(engine->messenger->mutex);
+  std::lock_guard<std::recursive_mutex> lock(engine->messenger->state);
   engine->interface_callback = callback;
   engine->interface_user_data = user_data;
 }
@@ -22,7 +22,7 @@ void FlutterStandInRespondToPlugin(FlutterDesktopEngineRef engine, FlutterStandI
   if (!LiveEngine(engine, "FlutterStandInRespondToPlugin")) return;
   FlutterStandInReply taken;
   {
-    std::lock_guard<std::recursive_mutex> lock(engine->messenger->mutex);
+    std::lock_guard<std::recursive_mutex> lock(engine->messenger->state);
     auto& pending = engine->pending_replies;
     auto it = pending.begin();
     while (it != pending.end() && it->get() != reply) ++it;
@@ -46,7 +46,7 @@ bool FlutterStandInSendToPlugins(FlutterDesktopEngineRef engine, const char* cha
   flutter_stand_in::ChannelHandler handler;
   _FlutterPlatformMessageResponseHandle* handle = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> lock(engine->messenger->mutex);
+    std::lock_guard<std::recursive_mutex> lock(engine->messenger->state);
     auto it = engine->channels.find(channel);
     if (it != engine->channels.end()) {
       handler = it->second;
@@ -103,13 +103,12 @@ void FlutterStandInEngineDestroyRegistrar(FlutterDesktopEngineRef engine,
     return;
   }
   flutter_stand_in::DestroyRegistrar(engine, registrar);
-  // The engine runs on: a delegate left behind would be called with a dead
-  // user_data.
-  for (const auto& delegate : engine->delegates) {
-    if (delegate.registrar == registrar) {
-      Misuse("a registrar was destroyed with a top-level delegate still registered");
-    }
-  }
+  // The client wrapper unbinds nothing when its registrar goes (a real
+  // engine destroys it only at shutdown): the channel handlers point into
+  // wrappers that are gone, so they go too, as they would at shutdown.
+  // Delegates stay: the test sees which ones the plug-ins removed.
+  std::lock_guard<std::recursive_mutex> lock(engine->messenger->state);
+  engine->channels.clear();
 }
 
 int FlutterStandInTopLevelDelegateCount(FlutterDesktopEngineRef engine) {
@@ -119,12 +118,12 @@ int FlutterStandInTopLevelDelegateCount(FlutterDesktopEngineRef engine) {
 
 int FlutterStandInChannelHandlerCount(FlutterDesktopEngineRef engine) {
   if (!LiveEngine(engine, "FlutterStandInChannelHandlerCount")) return 0;
-  std::lock_guard<std::recursive_mutex> lock(engine->messenger->mutex);
+  std::lock_guard<std::recursive_mutex> lock(engine->messenger->state);
   return static_cast<int>(engine->channels.size());
 }
 
 int FlutterStandInPendingResponseCount(FlutterDesktopEngineRef engine) {
   if (!LiveEngine(engine, "FlutterStandInPendingResponseCount")) return 0;
-  std::lock_guard<std::recursive_mutex> lock(engine->messenger->mutex);
+  std::lock_guard<std::recursive_mutex> lock(engine->messenger->state);
   return static_cast<int>(engine->pending_responses.size());
 }

@@ -24,7 +24,7 @@ bool HoldsLock(FlutterDesktopMessengerRef messenger) {
 // The engine a message call may use, or null (misuse recorded): the
 // messenger must be alive, reach a running engine, and be used on the
 // platform thread or inside FlutterDesktopMessengerLock. Call with
-// messenger->mutex held.
+// messenger->state held.
 FlutterDesktopEngine* EngineForCall(FlutterDesktopMessengerRef messenger, const char* function) {
   FlutterDesktopEngine* engine = messenger->engine;
   if (engine == nullptr) {
@@ -64,7 +64,7 @@ bool Deliver(FlutterDesktopMessengerRef messenger, const char* function, const c
   FlutterStandInInterfaceCallback interface_callback = nullptr;
   void* interface_user_data = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> lock(messenger->mutex);
+    std::lock_guard<std::recursive_mutex> lock(messenger->state);
     engine = EngineForCall(messenger, function);
     if (engine == nullptr) return false;
     if (reply != nullptr) {
@@ -109,7 +109,7 @@ void FlutterDesktopMessengerSendResponse(FlutterDesktopMessengerRef messenger,
   if (!Usable(messenger, kFunction)) return;
   _FlutterPlatformMessageResponseHandle taken;
   {
-    std::lock_guard<std::recursive_mutex> lock(messenger->mutex);
+    std::lock_guard<std::recursive_mutex> lock(messenger->state);
     FlutterDesktopEngine* engine = EngineForCall(messenger, kFunction);
     if (engine == nullptr) return;
     auto& pending = engine->pending_responses;
@@ -134,7 +134,7 @@ void FlutterDesktopMessengerSetCallback(FlutterDesktopMessengerRef messenger, co
     Misuse("%s without a channel", kFunction);
     return;
   }
-  std::lock_guard<std::recursive_mutex> lock(messenger->mutex);
+  std::lock_guard<std::recursive_mutex> lock(messenger->state);
   FlutterDesktopEngine* engine = EngineForCall(messenger, kFunction);
   if (engine == nullptr) return;
   if (callback == nullptr) {
@@ -165,7 +165,7 @@ void FlutterDesktopMessengerRelease(FlutterDesktopMessengerRef messenger) {
 bool FlutterDesktopMessengerIsAvailable(FlutterDesktopMessengerRef messenger) {
   constexpr char kFunction[] = "FlutterDesktopMessengerIsAvailable";
   if (!Usable(messenger, kFunction)) return false;
-  std::lock_guard<std::recursive_mutex> lock(messenger->mutex);
+  std::lock_guard<std::recursive_mutex> lock(messenger->state);
   FlutterDesktopEngine* engine = messenger->engine;
   if (engine == nullptr) return false;
   if (!flutter_stand_in::OnPlatformThread(engine) && !HoldsLock(messenger)) {
@@ -176,8 +176,15 @@ bool FlutterDesktopMessengerIsAvailable(FlutterDesktopMessengerRef messenger) {
 
 FlutterDesktopMessengerRef FlutterDesktopMessengerLock(FlutterDesktopMessengerRef messenger) {
   if (!Usable(messenger, "FlutterDesktopMessengerLock")) return messenger;
-  messenger->mutex.lock();
-  if (messenger->lock_depth++ == 0) messenger->lock_owner = GetCurrentThreadId();
+  // Flutter's lock is a plain mutex: taking it again on the same thread
+  // never returns there.
+  if (HoldsLock(messenger)) {
+    Misuse(
+        "FlutterDesktopMessengerLock by a thread that already holds it (a real engine deadlocks)");
+    return messenger;
+  }
+  messenger->lock.lock();
+  messenger->lock_owner = GetCurrentThreadId();
   return messenger;
 }
 
@@ -187,6 +194,6 @@ void FlutterDesktopMessengerUnlock(FlutterDesktopMessengerRef messenger) {
     Misuse("FlutterDesktopMessengerUnlock by a thread that does not hold the lock");
     return;
   }
-  if (--messenger->lock_depth == 0) messenger->lock_owner = 0;
-  messenger->mutex.unlock();
+  messenger->lock_owner = 0;
+  messenger->lock.unlock();
 }

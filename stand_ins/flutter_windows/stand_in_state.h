@@ -19,12 +19,15 @@
 #include "flutter_stand_in.h"
 
 struct FlutterDesktopMessenger {
-  // FlutterDesktopMessengerLock holds it; the stand-in takes it too while it
-  // changes the channel table or the pending lists.
-  std::recursive_mutex mutex;
-  // The thread holding FlutterDesktopMessengerLock (0: none) and its depth.
+  // FlutterDesktopMessengerLock holds it, and the engine takes it to detach
+  // itself at shutdown. Plain, as Flutter's: a thread that asks for it again
+  // is recorded instead of being let through.
+  std::mutex lock;
+  // The thread holding FlutterDesktopMessengerLock (0: none).
   std::atomic<DWORD> lock_owner{0};
-  int lock_depth = 0;
+  // The stand-in's own guard of the channel table and the pending lists; no
+  // plug-in code runs while it is held.
+  std::recursive_mutex state;
   // Null once the engine has stopped: the messenger is unavailable.
   FlutterDesktopEngine* engine = nullptr;
   // References taken with FlutterDesktopMessengerAddRef and not given back;
@@ -33,10 +36,14 @@ struct FlutterDesktopMessenger {
   std::atomic<bool> engine_holds_reference{true};
 };
 
+// One per engine, whatever plug-in name it is asked for, as Flutter's.
 struct FlutterDesktopPluginRegistrar {
   FlutterDesktopEngine* engine = nullptr;
-  std::string plugin_name;
-  FlutterDesktopOnPluginRegistrarDestroyed destruction_handler = nullptr;
+  // Keyed by the handler, as Flutter keeps them: each library's copy of the
+  // client wrapper sets its own, and setting one again replaces it. They run
+  // in key order.
+  std::map<FlutterDesktopOnPluginRegistrarDestroyed, FlutterDesktopPluginRegistrarRef>
+      destruction_handlers;
   bool destroyed = false;
 };
 
@@ -108,12 +115,16 @@ struct FlutterDesktopEngine {
   FlutterDesktopView* view = nullptr;
   std::unique_ptr<FlutterDesktopView> host_view;
 
-  // In creation order: shutdown destroys them in that order.
-  std::vector<FlutterDesktopPluginRegistrar*> registrars;
+  // The engine's one registrar; a fresh one replaces it only after a test
+  // destroyed it (FlutterStandInEngineDestroyRegistrar).
+  FlutterDesktopPluginRegistrar* registrar = nullptr;
+  // In registration order, at most one per callback.
   std::vector<flutter_stand_in::WindowProcDelegate> delegates;
+  // How many walks over the delegates are running (nested messages).
+  int delegate_walks = 0;
   std::vector<flutter_stand_in::FrameCallback> frame_callbacks;
 
-  // Guarded by messenger->mutex.
+  // Guarded by messenger->state.
   std::map<std::string, flutter_stand_in::ChannelHandler> channels;
   std::vector<std::unique_ptr<_FlutterPlatformMessageResponseHandle>> pending_responses;
   std::vector<std::unique_ptr<FlutterStandInReply>> pending_replies;
@@ -160,7 +171,8 @@ void DestroyViewWindow(FlutterDesktopView* view);
 // Shuts the engine down and leaves its tombstone.
 void ShutDownEngine(FlutterDesktopEngine* engine);
 
-// Destroys one registrar: its handler runs; the tombstone stays.
+// Destroys the registrar: every destruction handler runs; the tombstone
+// stays.
 void DestroyRegistrar(FlutterDesktopEngine* engine, FlutterDesktopPluginRegistrar* registrar);
 
 }  // namespace flutter_stand_in

@@ -1,5 +1,6 @@
 // View controllers, views and the Windows additions to the registrar: the
 // view's window, frames, top-level window-procedure delegates, DPI.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -64,31 +65,37 @@ bool LiveController(FlutterDesktopViewControllerRef controller, const char* func
 
 bool RunDelegates(FlutterDesktopEngine* engine, HWND hwnd, UINT message, WPARAM wparam,
                   LPARAM lparam, LRESULT* result) {
-  // A snapshot: delegates may (un)register others while they run. One that
-  // was removed meanwhile is skipped.
-  const std::vector<flutter_stand_in::WindowProcDelegate> snapshot = engine->delegates;
-  for (const auto& delegate : snapshot) {
-    bool still_registered = false;
-    for (const auto& current : engine->delegates) {
-      if (current.registrar == delegate.registrar && current.callback == delegate.callback &&
-          current.user_data == delegate.user_data) {
-        still_registered = true;
-        break;
-      }
-    }
-    if (!still_registered) continue;
+  // Flutter's engine walks its own list, so a delegate that registers or
+  // unregisters one meanwhile is recorded (see below). The walk here is
+  // over a copy, to record that instead of reading a changed list.
+  const std::vector<flutter_stand_in::WindowProcDelegate> delegates = engine->delegates;
+  ++engine->delegate_walks;
+  bool handled = false;
+  for (const auto& delegate : delegates) {
     LRESULT delegate_result = 0;
-    bool handled = false;
     CallPlugin("a top-level window-procedure delegate", [&] {
       handled =
           delegate.callback(hwnd, message, wparam, lparam, delegate.user_data, &delegate_result);
     });
     if (handled) {
       if (result != nullptr) *result = delegate_result;
-      return true;
+      break;
     }
   }
-  return false;
+  --engine->delegate_walks;
+  return handled;
+}
+
+void RemoveDelegate(FlutterDesktopEngine* engine, FlutterDesktopWindowProcCallback callback) {
+  auto& delegates = engine->delegates;
+  delegates.erase(std::remove_if(delegates.begin(), delegates.end(),
+                                 [&](const auto& entry) { return entry.callback == callback; }),
+                  delegates.end());
+}
+
+// Flutter's engine changes the list it is walking: undefined there.
+void RecordChangeDuringWalk(const FlutterDesktopEngine* engine, const char* function) {
+  if (engine->delegate_walks > 0) Misuse("%s while the top-level delegates run", function);
 }
 
 }  // namespace
@@ -250,27 +257,25 @@ FlutterDesktopViewRef FlutterDesktopPluginRegistrarGetViewById(
 void FlutterDesktopPluginRegistrarRegisterTopLevelWindowProcDelegate(
     FlutterDesktopPluginRegistrarRef registrar, FlutterDesktopWindowProcCallback delegate,
     void* user_data) {
-  if (!LiveRegistrar(registrar,
-                     "FlutterDesktopPluginRegistrarRegisterTopLevelWindowProcDelegate")) {
+  constexpr char kFunction[] = "FlutterDesktopPluginRegistrarRegisterTopLevelWindowProcDelegate";
+  if (!LiveRegistrar(registrar, kFunction)) return;
+  if (delegate == nullptr) {
+    Misuse("%s without a callback", kFunction);
     return;
   }
-  if (delegate == nullptr) return;
+  RecordChangeDuringWalk(registrar->engine, kFunction);
+  // As Flutter's engine: a callback registered again moves to the end with
+  // its new user data.
+  RemoveDelegate(registrar->engine, delegate);
   registrar->engine->delegates.push_back({registrar, delegate, user_data});
 }
 
 void FlutterDesktopPluginRegistrarUnregisterTopLevelWindowProcDelegate(
     FlutterDesktopPluginRegistrarRef registrar, FlutterDesktopWindowProcCallback delegate) {
-  if (!LiveRegistrar(registrar,
-                     "FlutterDesktopPluginRegistrarUnregisterTopLevelWindowProcDelegate")) {
-    return;
-  }
-  auto& delegates = registrar->engine->delegates;
-  for (auto it = delegates.begin(); it != delegates.end(); ++it) {
-    if (it->registrar == registrar && it->callback == delegate) {
-      delegates.erase(it);
-      return;
-    }
-  }
+  constexpr char kFunction[] = "FlutterDesktopPluginRegistrarUnregisterTopLevelWindowProcDelegate";
+  if (!LiveRegistrar(registrar, kFunction)) return;
+  RecordChangeDuringWalk(registrar->engine, kFunction);
+  RemoveDelegate(registrar->engine, delegate);
 }
 
 // ---- Freestanding utilities ----

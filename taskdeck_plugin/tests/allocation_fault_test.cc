@@ -83,9 +83,16 @@ std::string ListText(const std::vector<std::string>& actions) {
 class Engine {
  public:
   Engine()
-      : engine_(FlutterStandInEngineCreate(nullptr)),
+      : misuse_at_start_(FlutterStandInMisuseCount()),
+        engine_(FlutterStandInEngineCreate(nullptr)),
         registrar_(FlutterStandInEngineGetPluginRegistrar(engine_, "TaskdeckPlugin")) {}
-  ~Engine() { FlutterStandInEngineDestroy(engine_); }
+  // The engine goes as at the client's exit: the plug-in, registered or
+  // left half-registered, must not have used the embedding in a way a
+  // real one refuses or crashes on, up to and including its destruction.
+  ~Engine() {
+    FlutterStandInEngineDestroy(engine_);
+    EXPECT_EQ(FlutterStandInMisuseCount(), misuse_at_start_) << "see the misuse lines above";
+  }
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -94,10 +101,21 @@ class Engine {
   std::string Call(const std::string& method, std::unique_ptr<EncodableValue> argument = nullptr) {
     flutter::MethodCall<EncodableValue> call(method, std::move(argument));
     auto message = flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(call);
-    std::string answer = "no answer";
-    FlutterStandInSendToPlugins(engine_, "taskdeck", message->data(), message->size(), RecordAnswer,
-                                &answer);
-    return answer;
+    struct Answers {
+      std::string last = "no answer";
+      int count = 0;
+    } answers;
+    FlutterStandInSendToPlugins(
+        engine_, "taskdeck", message->data(), message->size(),
+        [](const uint8_t* data, size_t size, void* user_data) {
+          auto* answers = static_cast<Answers*>(user_data);
+          ++answers->count;
+          RecordAnswer(data, size, &answers->last);
+        },
+        &answers);
+    // Every call is answered exactly once, whatever ran out of memory.
+    EXPECT_EQ(answers.count, 1) << method << " answered " << answers.count << " times";
+    return answers.last;
   }
 
   int Handlers() const { return FlutterStandInChannelHandlerCount(engine_); }
@@ -114,6 +132,7 @@ class Engine {
   }
 
  private:
+  int misuse_at_start_;
   FlutterStandInEngineRef engine_;
   FlutterDesktopPluginRegistrarRef registrar_;
 };
@@ -165,9 +184,9 @@ TEST(TaskdeckAllocationFaultTest, FailedRegistrationLeavesNothingBound) {
   EXPECT_GT(failed, 0);
 }
 
-// The allocations that the bridge makes before the handler runs (decoding
-// the call) are counted on a name without an entry and skipped: the plug-in
-// answers what fails from then on.
+// Every allocation of the call fails in turn. Before the handler has the
+// call (the bridge's reply, result and decoding), the answer is the empty
+// one and nothing changes; from then on the plug-in answers its error.
 TEST(TaskdeckAllocationFaultTest, ReadyThatRunsOutOfMemoryAnswersAnErrorAndLosesNoTask) {
   ASSERT_NE(PluginModule(), nullptr);
   auto queue_two = [](Engine& engine) {
@@ -181,7 +200,8 @@ TEST(TaskdeckAllocationFaultTest, ReadyThatRunsOutOfMemoryAnswersAnErrorAndLoses
   const int whole_call = AllocationsOf("ready", EncodableValue(), queue_two);
   ASSERT_GT(whole_call, before_handler);
 
-  for (int nth = before_handler + 1; nth <= whole_call; ++nth) {
+  ASSERT_GT(before_handler, 0);
+  for (int nth = 1; nth <= whole_call; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
     Engine engine;
     engine.Register();
@@ -192,7 +212,9 @@ TEST(TaskdeckAllocationFaultTest, ReadyThatRunsOutOfMemoryAnswersAnErrorAndLoses
       answer = engine.Call("ready");
       ASSERT_TRUE(fault.fired());
     }
-    EXPECT_EQ(answer, "error:ready_failed:Cannot hand over the queued tasks");
+    EXPECT_EQ(answer, nth <= before_handler
+                          ? "notImplemented"
+                          : "error:ready_failed:Cannot hand over the queued tasks");
     // Still waiting: the next forwarded task is queued behind the others,
     // and the next "ready" hands all of them over.
     EXPECT_TRUE(engine.Forward("status"));

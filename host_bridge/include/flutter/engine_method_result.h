@@ -3,6 +3,7 @@
 #ifndef HOST_BRIDGE_FLUTTER_ENGINE_METHOD_RESULT_H_
 #define HOST_BRIDGE_FLUTTER_ENGINE_METHOD_RESULT_H_
 
+#include <iostream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,10 +21,10 @@ class EngineMethodResult : public MethodResult<T> {
   EngineMethodResult(BinaryReply reply, const MethodCodec<T>* codec)
       : reply_(std::move(reply)), codec_(codec) {}
 
-  // A handler that drops its result unanswered still releases the caller: the
-  // call is answered as not implemented.
+  // A result dropped unanswered leaves its caller waiting: that is the
+  // handler's fault, and only noted here.
   ~EngineMethodResult() override {
-    if (reply_) SendReply(nullptr, 0);
+    if (reply_) std::cerr << "flutter: a method call was left unanswered" << std::endl;
   }
 
  protected:
@@ -42,7 +43,11 @@ class EngineMethodResult : public MethodResult<T> {
   }
   // Every answer after the first is dropped.
   void SendReply(const uint8_t* data, size_t size) {
-    if (!reply_) return;
+    if (!reply_) {
+      std::cerr << "flutter: a method call was answered twice; the second answer is dropped"
+                << std::endl;
+      return;
+    }
     BinaryReply reply = std::move(reply_);
     reply_ = nullptr;
     reply(data, size);

@@ -64,16 +64,27 @@ class MethodChannel {
       return;
     }
     const MethodCodec<T>* codec = codec_;
-    std::string channel_name = name_;
-    BinaryMessageHandler binary_handler = [handler, codec, channel_name](const uint8_t* message,
-                                                                         size_t message_size,
-                                                                         BinaryReply reply) {
-      auto result = std::make_unique<EngineMethodResult<T>>(std::move(reply), codec);
-      std::unique_ptr<MethodCall<T>> call = codec->DecodeMethodCall(message, message_size);
+    BinaryMessageHandler binary_handler = [handler, codec](const uint8_t* message,
+                                                           size_t message_size, BinaryReply reply) {
+      // Every call gets exactly one answer. When memory runs out before the
+      // handler has the call, that answer is the empty one (not
+      // implemented), which needs no memory.
+      std::unique_ptr<EngineMethodResult<T>> result;
+      try {
+        result = std::make_unique<EngineMethodResult<T>>(std::move(reply), codec);
+      } catch (...) {
+        reply(nullptr, 0);
+        return;
+      }
+      std::unique_ptr<MethodCall<T>> call;
+      try {
+        call = codec->DecodeMethodCall(message, message_size);
+      } catch (...) {
+        call = nullptr;
+      }
+      // Bytes that are no method call are answered as not implemented.
       if (!call) {
-        // Undecodable bytes still get an answer, so the caller is not left
-        // waiting.
-        result->Error("malformed_call", "The message is not a valid method call.");
+        result->NotImplemented();
         return;
       }
       handler(*call, std::move(result));

@@ -64,15 +64,14 @@ class PluginRegistrarManager {
   PluginRegistrarManager& operator=(const PluginRegistrarManager&) = delete;
 
   // Asking again for the same registrar_ref with another T is undefined.
+  // Each call makes a wrapper, keeps it only if none is kept for
+  // registrar_ref yet, and sets the destruction handler again.
   template <class T>
   T* GetRegistrar(FlutterDesktopPluginRegistrarRef registrar_ref) {
     static_assert(std::is_base_of<PluginRegistrar, T>::value, "T must be a PluginRegistrar");
-    auto it = registrars_.find(registrar_ref);
-    if (it == registrars_.end()) {
-      it = registrars_.emplace(registrar_ref, std::make_unique<T>(registrar_ref)).first;
-    }
+    auto inserted = registrars_.emplace(registrar_ref, std::make_unique<T>(registrar_ref));
     FlutterDesktopPluginRegistrarSetDestructionHandler(registrar_ref, OnRegistrarDestroyed);
-    return static_cast<T*>(it->second.get());
+    return static_cast<T*>(inserted.first->second.get());
   }
 
   // Drops every wrapper (for tests).

@@ -37,14 +37,16 @@ class PluginRegistrarWindows : public PluginRegistrar {
   std::shared_ptr<FlutterView> GetViewById(FlutterViewId view_id) const;
 
   // Delegates run in increasing id order, for every message of the top-level
-  // window. Returns the id for UnregisterTopLevelWindowProcDelegate.
+  // window. Returns the id for UnregisterTopLevelWindowProcDelegate. The
+  // embedding is bound with the first delegate and unbound whenever none is
+  // left after an unregistering.
   int RegisterTopLevelWindowProcDelegate(WindowProcDelegate delegate);
   void UnregisterTopLevelWindowProcDelegate(int proc_id);
 
  private:
   static bool OnTopLevelWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
                                    void* user_data, LRESULT* result);
-  std::optional<LRESULT> CallDelegates(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  std::optional<LRESULT> CallDelegates(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) const;
 
   std::unique_ptr<FlutterView> view_;
   std::map<int, WindowProcDelegate> delegates_;

@@ -73,7 +73,8 @@ class TextureRegistrar {
   // when that is done.
   virtual void UnregisterTexture(int64_t texture_id, std::function<void()> callback) = 0;
 
-  // Deprecated: unregisters and waits until that is done.
+  // Deprecated: unregisters without waiting for the engine, whatever the
+  // name suggests; always true.
   virtual bool UnregisterTexture(int64_t texture_id) = 0;
 };
 

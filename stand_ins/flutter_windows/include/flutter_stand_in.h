@@ -49,16 +49,18 @@ FLUTTER_EXPORT bool FlutterStandInHandleTopLevelWindowProc(FlutterDesktopEngineR
                                                            LPARAM lparam, LRESULT* result);
 
 // Shorthands for tests: a running engine, with an implicit view over
-// view_window when that is not null (a window of the test's own); its
-// registrar by name; its destruction.
+// view_window when that is not null (a window of the test's own); its one
+// registrar (the name is ignored, as by Flutter's engine); its destruction.
 FLUTTER_EXPORT FlutterDesktopEngineRef FlutterStandInEngineCreate(HWND view_window);
 FLUTTER_EXPORT FlutterDesktopPluginRegistrarRef
 FlutterStandInEngineGetPluginRegistrar(FlutterDesktopEngineRef engine, const char* plugin_name);
 FLUTTER_EXPORT void FlutterStandInEngineDestroy(FlutterDesktopEngineRef engine);
 
-// Destroys one registrar while the engine keeps running (a real engine does
-// so only at shutdown): its destruction handler runs with the messenger still
-// available, and its delegates must be gone afterwards.
+// Destroys the engine's registrar while the engine keeps running (a real
+// engine does so only at shutdown): every destruction handler runs with the
+// messenger still available, then the channel handlers are dropped as at
+// shutdown; the delegates that are left stay for the test to count. The
+// next request for a registrar gets a fresh one.
 FLUTTER_EXPORT void FlutterStandInEngineDestroyRegistrar(
     FlutterDesktopEngineRef engine, FlutterDesktopPluginRegistrarRef registrar);
 
@@ -70,9 +72,11 @@ FLUTTER_EXPORT int FlutterStandInPendingResponseCount(FlutterDesktopEngineRef en
 // How often, in this process, the embedding's C interface was used in a way
 // that a real embedding refuses or crashes on: a messenger used after its
 // engine stopped or after its last reference, a call off the platform thread
-// outside the messenger's lock, a handle used after its destruction, a
-// response handle answered twice, an exception unwinding into the
-// embedding, a message left unanswered at shutdown. Each is also written to
+// outside the messenger's lock, the messenger's lock taken again by the
+// thread that holds it, a handle used after its destruction, a response
+// handle answered twice, an exception unwinding into the embedding, a
+// delegate registered or removed while the delegates run, a message left
+// unanswered at shutdown. Each is also written to
 // standard error.
 FLUTTER_EXPORT int FlutterStandInMisuseCount(void);
 

@@ -5,6 +5,7 @@
 #include <flutter_stand_in.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,10 @@ TEST(StandInEngine, PropertiesAndRunAsDocumented) {
   EXPECT_TRUE(FlutterDesktopEngineDestroy(engine)) << "never ran: still true";
 }
 
-TEST(StandInEngine, RegistrarsAreOnePerPluginNameAndGoAtShutdownInCreationOrder) {
+// As in Flutter's engine: one registrar for every plug-in name, and one
+// destruction handler per function (each library's client wrapper sets its
+// own), all run at shutdown after the messenger reaches no engine.
+TEST(StandInEngine, OneRegistrarServesEveryPluginAndEachHandlerRunsOnceAtShutdown) {
   static std::vector<std::string>* destroyed = nullptr;
   static bool available_in_handler = true;
   static FlutterDesktopViewRef view_in_handler = nullptr;
@@ -49,34 +53,40 @@ TEST(StandInEngine, RegistrarsAreOnePerPluginNameAndGoAtShutdownInCreationOrder)
   FlutterDesktopEngineRef engine = CreateEngine();
   FlutterDesktopPluginRegistrarRef first =
       FlutterDesktopEngineGetPluginRegistrar(engine, "FirstPluginCApi");
-  FlutterDesktopPluginRegistrarRef second =
-      FlutterDesktopEngineGetPluginRegistrar(engine, "SecondPluginCApi");
   ASSERT_NE(first, nullptr);
-  EXPECT_NE(first, second);
-  EXPECT_EQ(FlutterDesktopEngineGetPluginRegistrar(engine, "FirstPluginCApi"), first);
+  EXPECT_EQ(FlutterDesktopEngineGetPluginRegistrar(engine, "SecondPluginCApi"), first);
+  EXPECT_EQ(FlutterDesktopEngineGetPluginRegistrar(engine, nullptr), first) << "name ignored";
   EXPECT_EQ(FlutterDesktopPluginRegistrarGetMessenger(first),
-            FlutterDesktopEngineGetMessenger(engine))
-      << "every registrar has the engine's messenger";
-  EXPECT_EQ(FlutterDesktopRegistrarGetTextureRegistrar(second),
+            FlutterDesktopEngineGetMessenger(engine));
+  EXPECT_EQ(FlutterDesktopRegistrarGetTextureRegistrar(first),
             FlutterDesktopEngineGetTextureRegistrar(engine));
 
-  auto handler = [](FlutterDesktopPluginRegistrarRef registrar) {
-    destroyed->push_back(registrar == nullptr ? "?" : "destroyed");
+  auto note = [](FlutterDesktopPluginRegistrarRef registrar, const char* who) {
+    destroyed->push_back(who);
     // The handle itself is still valid here; the engine has stopped.
     available_in_handler =
         FlutterDesktopMessengerIsAvailable(FlutterDesktopPluginRegistrarGetMessenger(registrar));
     view_in_handler = FlutterDesktopPluginRegistrarGetView(registrar);
   };
-  FlutterDesktopPluginRegistrarSetDestructionHandler(first, handler);
-  FlutterDesktopPluginRegistrarSetDestructionHandler(second, handler);
+  static decltype(note)* noted = &note;
+  FlutterDesktopOnPluginRegistrarDestroyed one = [](FlutterDesktopPluginRegistrarRef r) {
+    (*noted)(r, "one");
+  };
+  FlutterDesktopOnPluginRegistrarDestroyed other = [](FlutterDesktopPluginRegistrarRef r) {
+    (*noted)(r, "other");
+  };
+  FlutterDesktopPluginRegistrarSetDestructionHandler(first, one);
+  FlutterDesktopPluginRegistrarSetDestructionHandler(first, other);
+  FlutterDesktopPluginRegistrarSetDestructionHandler(first, one);  // again: still once
   MisuseCounter misuse;
   FlutterDesktopEngineDestroy(engine);
-  EXPECT_EQ(order.size(), 2u);
+  std::sort(order.begin(), order.end());
+  EXPECT_EQ(order, (std::vector<std::string>{"one", "other"}));
   EXPECT_FALSE(available_in_handler) << "the messenger reaches no engine during destruction";
   EXPECT_EQ(view_in_handler, nullptr) << "headless engine";
   EXPECT_EQ(misuse.Added(), 0);
 
-  // The handle is gone after its handler ran.
+  // The handle is gone after its handlers ran.
   FlutterDesktopPluginRegistrarGetMessenger(first);
   EXPECT_EQ(misuse.Added(), 1);
 }

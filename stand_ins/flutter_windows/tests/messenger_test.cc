@@ -163,6 +163,13 @@ TEST(StandInMessenger, AnotherThreadMustHoldTheLock) {
   // On the platform thread no lock is needed.
   EXPECT_TRUE(FlutterDesktopMessengerSend(messenger, "platform", nullptr, 0));
   EXPECT_EQ(misuse.Added(), 2);
+  // The lock is a plain mutex, as Flutter's: a thread that takes it again
+  // would wait for itself for ever. That is recorded instead.
+  FlutterDesktopMessengerLock(messenger);
+  FlutterDesktopMessengerLock(messenger);
+  EXPECT_EQ(misuse.Added(), 3);
+  FlutterDesktopMessengerUnlock(messenger);
+  EXPECT_EQ(misuse.Added(), 3);
   FlutterDesktopEngineDestroy(engine);
 }
 
