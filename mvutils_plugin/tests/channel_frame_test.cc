@@ -96,10 +96,13 @@ TEST(MvUtilsChannel, UnknownAndMiscasedNamesAreNotImplemented) {
     EXPECT_EQ(answer->contains("success"), name.implemented) << answer->dump();
     EXPECT_EQ(answer->contains("notImplemented"), !name.implemented) << answer->dump();
   }
-  // Bytes that are no method call are answered with an error.
+  // Bytes that are no method call never reach the plug-in: the wrapper
+  // answers them, once and without success (Flutter's as not implemented,
+  // ours with an error).
   const auto garbage = client.Call("mvutils !FF00");
   ASSERT_TRUE(garbage);
-  EXPECT_TRUE(garbage->contains("error")) << garbage->dump();
+  EXPECT_FALSE(garbage->contains("success")) << garbage->dump();
+  EXPECT_TRUE(garbage->contains("error") || garbage->contains("notImplemented")) << garbage->dump();
   EXPECT_EQ(client.Finish(), 0u);
 }
 
