@@ -9,6 +9,13 @@
 
 namespace edgedock {
 
+namespace {
+
+// No wrapper gives out this delegate id.
+constexpr int kNoDelegateId = 0;
+
+}  // namespace
+
 // static
 void EdgedockPlugin::RegisterWithRegistrar(flutter::PluginRegistrarWindows* registrar) {
   auto channel = std::make_unique<flutter::MethodChannel<flutter::EncodableValue>>(
@@ -45,7 +52,17 @@ void EdgedockPlugin::OnMethodCall(
 
 void EdgedockPlugin::StartSnapping() {
   if (snapping_enabled_) return;
-  window_proc_id_ = registrar_->RegisterTopLevelWindowProcDelegate(&OnWindowMessage);
+  try {
+    window_proc_id_ = registrar_->RegisterTopLevelWindowProcDelegate(&OnWindowMessage);
+  } catch (...) {
+    // Flutter's wrapper binds its callback in the embedding before it stores
+    // the first delegate; when storing runs out of memory, the callback
+    // stays bound with no delegate behind it, and nothing would unbind it
+    // before the wrapper is freed. Unregistering an id that was never given
+    // out (they start at 1) makes a wrapper without delegates unbind it.
+    registrar_->UnregisterTopLevelWindowProcDelegate(kNoDelegateId);
+    throw;
+  }
   snapping_enabled_ = true;
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <platform/encodable_in_place.h>
 #include <platform/path_helpers.h>
 #include <win_resources/scoped_handles.h>
 
@@ -357,15 +358,12 @@ std::vector<Finding> FindApps(const std::vector<std::wstring>& queries) {
   return findings;
 }
 
-// Each text is copied before it becomes a value: the value's converting
-// constructor is noexcept, so an allocation failure inside it would end the
-// process instead of reaching the entry's guard.
 flutter::EncodableValue ToAnswer(const ResolvedApp& app, const std::string& icon) {
-  return flutter::EncodableValue(flutter::EncodableMap{
+  return platform::EncodableInPlace(flutter::EncodableMap{
       {flutter::EncodableValue("found"), flutter::EncodableValue(app.found)},
-      {flutter::EncodableValue("path"), flutter::EncodableValue(WideToUtf8(app.path))},
-      {flutter::EncodableValue("name"), flutter::EncodableValue(WideToUtf8(app.name))},
-      {flutter::EncodableValue("icon"), flutter::EncodableValue(std::string(icon))},
+      {flutter::EncodableValue("path"), platform::EncodableInPlace(WideToUtf8(app.path))},
+      {flutter::EncodableValue("name"), platform::EncodableInPlace(WideToUtf8(app.name))},
+      {flutter::EncodableValue("icon"), platform::EncodableInPlace(icon)},
   });
 }
 

@@ -7,7 +7,7 @@ namespace mvutils {
 namespace {
 
 const flutter::EncodableValue* Find(const flutter::EncodableMap& arguments, const char* key) {
-  auto it = arguments.find(flutter::EncodableValue(std::string(key)));
+  auto it = arguments.find(flutter::EncodableValue(key));
   return it == arguments.end() ? nullptr : &it->second;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include <platform/encodable_in_place.h>
 #include <win_resources/scoped_com.h>
 #include <win_resources/scoped_gdi.h>
 #include <win_resources/scoped_handles.h>
@@ -140,7 +141,7 @@ void HandleGetProcessIcon(const flutter::EncodableValue* argument, MethodResult&
           result.Error("ICON_FILE_PATH", "Expected a file path.");
           return;
         }
-        result.Success(flutter::EncodableValue(GetFileIconBase64(*path)));
+        result.Success(platform::EncodableInPlace(GetFileIconBase64(*path)));
       },
       // An icon that could not be made is the empty string.
       [&result] { result.Success(flutter::EncodableValue(std::string())); });

@@ -9,6 +9,7 @@
 #include <map>
 
 #include <platform/client_names.h>
+#include <platform/encodable_in_place.h>
 #include <platform/path_helpers.h>
 #include <win_resources/scoped_handles.h>
 
@@ -54,10 +55,10 @@ std::wstring QueryVersionString(const std::vector<BYTE>& block, WORD language, W
 }
 
 flutter::EncodableValue ToProcessItem(const ProcessEntry& entry) {
-  return flutter::EncodableValue(flutter::EncodableMap{
-      {flutter::EncodableValue("process"), flutter::EncodableValue(WideToUtf8(entry.exe_name))},
-      {flutter::EncodableValue("path"), flutter::EncodableValue(WideToUtf8(entry.path))},
-      {flutter::EncodableValue("name"), flutter::EncodableValue(WideToUtf8(entry.display_name))},
+  return platform::EncodableInPlace(flutter::EncodableMap{
+      {flutter::EncodableValue("process"), platform::EncodableInPlace(WideToUtf8(entry.exe_name))},
+      {flutter::EncodableValue("path"), platform::EncodableInPlace(WideToUtf8(entry.path))},
+      {flutter::EncodableValue("name"), platform::EncodableInPlace(WideToUtf8(entry.display_name))},
       {flutter::EncodableValue("isSystem"), flutter::EncodableValue(entry.is_system)},
   });
 }
@@ -161,7 +162,7 @@ void HandleGetProcessList(const flutter::EncodableValue* /*argument*/, MethodRes
       [&result] {
         flutter::EncodableList items;
         for (const ProcessEntry& entry : ListProcesses()) items.push_back(ToProcessItem(entry));
-        result.Success(flutter::EncodableValue(std::move(items)));
+        result.Success(platform::EncodableInPlace(std::move(items)));
       },
       // This entry has no error: a list that could not be made is empty.
       [&result] { result.Success(flutter::EncodableValue(flutter::EncodableList())); });

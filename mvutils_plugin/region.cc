@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <platform/encodable_in_place.h>
+
 #include "answer_guard.h"
 #include "channel_entries.h"
 #include "text_conversion.h"
@@ -13,13 +15,10 @@ namespace {
 constexpr wchar_t kGeoKey[] = L"Control Panel\\International\\Geo";
 constexpr DWORD kGeoBufferBytes = 128;
 
-// The texts are copied before they become values: the value's converting
-// constructor is noexcept, so an allocation failure inside it would end the
-// process instead of reaching the entry's guard.
 flutter::EncodableValue RegionAnswer(const std::string& name, const std::string& nation) {
-  return flutter::EncodableValue(flutter::EncodableMap{
-      {flutter::EncodableValue("name"), flutter::EncodableValue(std::string(name))},
-      {flutter::EncodableValue("nation"), flutter::EncodableValue(std::string(nation))},
+  return platform::EncodableInPlace(flutter::EncodableMap{
+      {flutter::EncodableValue("name"), platform::EncodableInPlace(name)},
+      {flutter::EncodableValue("nation"), platform::EncodableInPlace(nation)},
   });
 }
 

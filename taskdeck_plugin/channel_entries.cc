@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <platform/encodable_in_place.h>
+
 #include "jump_list_builder.h"
 #include "shortcut_items_parser.h"
 #include "taskdeck_plugin.h"
@@ -40,8 +42,10 @@ void HandleReady(TaskdeckPlugin& plugin, const EncodableValue* /*argument*/, Met
   // "ready" and nothing is lost.
   EncodableList actions;
   actions.reserve(plugin.pending_actions().size());
-  for (const std::string& action : plugin.pending_actions()) actions.emplace_back(action);
-  result.Success(EncodableValue(std::move(actions)));
+  for (const std::string& action : plugin.pending_actions()) {
+    actions.push_back(platform::EncodableInPlace(action));
+  }
+  result.Success(platform::EncodableInPlace(std::move(actions)));
   plugin.MarkReady();
 }
 

@@ -15,7 +15,7 @@ using flutter::EncodableMap;
 using flutter::EncodableValue;
 
 const EncodableValue* Lookup(const EncodableMap& map, const char* key) {
-  auto it = map.find(EncodableValue(std::string(key)));
+  auto it = map.find(EncodableValue(key));
   return it == map.end() ? nullptr : &it->second;
 }
 

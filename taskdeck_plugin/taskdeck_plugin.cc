@@ -111,7 +111,8 @@ void TaskdeckPlugin::DeliverAction(const std::string& action) {
     pending_actions_.push_back(action);
     return;
   }
-  channel_->InvokeMethod("action", std::make_unique<EncodableValue>(action));
+  channel_->InvokeMethod("action",
+                         std::make_unique<EncodableValue>(std::in_place_type<std::string>, action));
 }
 
 }  // namespace taskdeck

@@ -157,9 +157,9 @@ TEST(EdgedockAllocationFaultTest, EnableThatRunsOutOfMemoryAnswersWhatHappened) 
     if (answer == "error:snapping_failed") {
       ++errors;
       EXPECT_FALSE(engine.Snapping());
-      // The wrapper binds its callback before it stores the first delegate,
-      // as Flutter's does: one may stay bound, with no delegate behind it.
-      EXPECT_LE(engine.WindowProcCallbacks(), 1);
+      // No callback may stay bound without a delegate behind it: the
+      // embedding would call into the bridge after its registrar is gone.
+      EXPECT_EQ(engine.WindowProcCallbacks(), 0);
     } else {
       EXPECT_EQ(answer, "true");
       EXPECT_TRUE(engine.Snapping());

@@ -17,6 +17,13 @@ namespace edgedock_test {
 // else came back, into the std::string that user_data points to.
 inline void RecordAnswer(const uint8_t* data, size_t size, void* user_data) {
   auto* answer = static_cast<std::string*>(user_data);
+  // An empty reply is how a channel says not implemented; the interface
+  // reads it so before any decoding, as Flutter's method channel does (its
+  // codec would read the missing envelope as a success).
+  if (size == 0) {
+    *answer = "notImplemented";
+    return;
+  }
   flutter::MethodResultFunctions<flutter::EncodableValue> result(
       [answer](const flutter::EncodableValue* value) {
         const bool* flag = value ? std::get_if<bool>(value) : nullptr;

@@ -165,12 +165,12 @@ TEST_P(RegistrarDestructionTest, RemovesOnlyItsOwnDelegate) {
   }
   ASSERT_EQ(Delegates(), snapping_on ? 2 : 1);
 
+  // A real engine destroys its registrars only as it shuts down, when no
+  // call can reach a channel any more; Flutter's wrapper leaves the
+  // channel's callback bound then. So only the window shows what is left.
   FlutterStandInEngineDestroyRegistrar(g_engine, registrar_);
   EXPECT_EQ(Delegates(), 1);
   EXPECT_FALSE(Snaps());
-  // The channel's handler went with the registrar (the stand-in drops it,
-  // as a shutdown would): an empty answer.
-  EXPECT_EQ(Call("enableSnapping"), "notImplemented");
 }
 
 // What the destruction above relies on: the plug-in's destructor removes

@@ -47,6 +47,11 @@ std::vector<std::string> LaunchActions() {
 // "error:<code>:<message>", "notImplemented", or what else came back.
 void RecordAnswer(const uint8_t* data, size_t size, void* user_data) {
   auto* answer = static_cast<std::string*>(user_data);
+  // An empty reply is read as the interface reads it, before any decoding.
+  if (size == 0) {
+    *answer = "notImplemented";
+    return;
+  }
   flutter::MethodResultFunctions<EncodableValue> result(
       [answer](const EncodableValue* value) {
         if (value != nullptr && std::holds_alternative<bool>(*value) && std::get<bool>(*value)) {

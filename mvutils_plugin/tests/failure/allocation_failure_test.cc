@@ -385,6 +385,12 @@ TEST_F(KillSwitchAllocationTest, SelfRulesAnswerTheirError) {
 // "success", "error <code>", "not implemented" or "no answer".
 void RecordAnswer(const uint8_t* data, size_t size, void* user_data) {
   auto* text = static_cast<std::string*>(user_data);
+  // The empty answer of a channel without handler, read as the interface
+  // reads it, before any decoding.
+  if (size == 0) {
+    *text = "not implemented";
+    return;
+  }
   flutter::MethodResultFunctions<EncodableValue> result(
       [text](const EncodableValue*) { *text = "success"; },
       [text](const std::string& code, const std::string&, const EncodableValue*) {
@@ -393,7 +399,7 @@ void RecordAnswer(const uint8_t* data, size_t size, void* user_data) {
       [text] { *text = "not implemented"; });
   if (!flutter::StandardMethodCodec::GetInstance().DecodeAndProcessResponseEnvelope(data, size,
                                                                                     &result)) {
-    *text = "not implemented";  // the empty answer of a channel without handler
+    *text = "malformed answer";
   }
 }
 
