@@ -14,6 +14,8 @@ namespace {
 using flutter::EncodableValue;
 
 constexpr char kChannelName[] = "taskdeck";
+// No wrapper gives out this delegate id (they start at 1).
+constexpr int kNoDelegateId = 0;
 
 // Brings a window to the front as a user would expect from a second launch.
 void BringForward(HWND window) {
@@ -68,8 +70,13 @@ void TaskdeckPlugin::Bind() {
         });
   } catch (...) {
     // The registration fails whole, while the engine still runs: the
-    // plug-in stays with its registrar, unused.
+    // plug-in stays with its registrar, unused. Flutter's wrapper binds its
+    // window-procedure callback before it stores the first delegate, so a
+    // failed store leaves that callback bound with nothing behind it;
+    // unregistering an id never given out makes a wrapper without
+    // delegates unbind it.
     channel_->SetMethodCallHandler(nullptr);
+    registrar_->UnregisterTopLevelWindowProcDelegate(kNoDelegateId);
     throw;
   }
   delegate_registered_ = true;

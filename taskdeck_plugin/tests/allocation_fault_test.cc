@@ -124,6 +124,8 @@ class Engine {
   }
 
   int Handlers() const { return FlutterStandInChannelHandlerCount(engine_); }
+  // Window-procedure callbacks the wrapper has bound in the embedding.
+  int WindowProcCallbacks() const { return FlutterStandInTopLevelDelegateCount(engine_); }
 
   // The forwarding message as the main window's procedure hands it to the
   // delegates; true when one of them took it.
@@ -183,6 +185,7 @@ TEST(TaskdeckAllocationFaultTest, FailedRegistrationLeavesNothingBound) {
     // A handler or delegate left bound would call a plug-in object that was
     // freed.
     ASSERT_EQ(engine.Handlers(), 0);
+    ASSERT_EQ(engine.WindowProcCallbacks(), 0);
     ASSERT_FALSE(engine.Forward("disconnect"));
     EXPECT_EQ(engine.Call("ready"), "notImplemented");
   }
