@@ -66,8 +66,10 @@ TEST(EncodableValueTest, LiteralsAndDefaultsAreWhatTheyLookLike) {
   value = "assigned";
   EXPECT_EQ(std::get<std::string>(value), "assigned");
   EXPECT_TRUE(std::holds_alternative<bool>(EncodableValue(true)));
-  std::string moved = "moved";
-  EXPECT_EQ(std::get<std::string>(EncodableValue(std::move(moved))), "moved");
+  // The converting constructor copies even an rvalue, as Flutter's does.
+  std::string kept = "kept";
+  EXPECT_EQ(std::get<std::string>(EncodableValue(std::move(kept))), "kept");
+  EXPECT_EQ(kept, "kept");
 }
 
 TEST(EncodableValueTest, LongValueReadsEitherIntegerAndThrowsForAnythingElse) {

@@ -104,9 +104,13 @@ class EncodableValue : public internal::EncodableValueVariant {
   EncodableValue(const CustomEncodableValue& v) : super(v) {}
 
   // Every other conversion is explicit: an implicit one would turn, say, a
-  // stray pointer into a bool without a word.
+  // stray pointer into a bool without a word. Copies its argument, even an
+  // rvalue, inside a noexcept constructor, as Flutter's does: a string, list
+  // or map whose copy runs out of memory ends the process here, so the
+  // allocation-failure tests see what a plug-in would meet on Flutter's
+  // wrapper. Build such values in place (std::in_place_type) instead.
   template <class T>
-  constexpr explicit EncodableValue(T&& t) noexcept : super(std::forward<T>(t)) {}
+  constexpr explicit EncodableValue(T&& t) noexcept : super(t) {}
 
   bool IsNull() const { return std::holds_alternative<std::monostate>(*this); }
 
