@@ -13,6 +13,7 @@
 #include <flutter_stand_in.h>
 #include <gtest/gtest.h>
 #include <test_support/allocation_faults.h>
+#include <test_support/client_wrapper.h>
 
 #include <memory>
 #include <string>
@@ -118,9 +119,10 @@ TEST(EdgedockAllocationFaultTest, FailedRegistrationLeavesNothingBound) {
   EXPECT_GT(failed, 0);
 }
 
-// Every allocation of the call fails in turn, the bridge's own before the
-// handler (its reply, its result, decoding the call) included: each call is
-// answered exactly once, and what the answer says is what happened.
+// Every allocation of the call fails in turn, the wrapper's own before the
+// handler (its reply, its result, decoding the call) included where the
+// wrapper answers for them: each call is answered exactly once, and what the
+// answer says is what happened.
 TEST(EdgedockAllocationFaultTest, EnableThatRunsOutOfMemoryAnswersWhatHappened) {
   ASSERT_NE(PluginModule(), nullptr);
   auto allocations_of = [](const char* method) {
@@ -135,7 +137,8 @@ TEST(EdgedockAllocationFaultTest, EnableThatRunsOutOfMemoryAnswersWhatHappened) 
   ASSERT_GT(whole_call, before_handler);
 
   int errors = 0;
-  for (int nth = 1; nth <= whole_call; ++nth) {
+  const int first = test_support::kWrapperAnswersItsOwnFailures ? 1 : before_handler + 1;
+  for (int nth = first; nth <= whole_call; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
     Engine engine;
     engine.Register();

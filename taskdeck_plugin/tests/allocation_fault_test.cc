@@ -15,6 +15,7 @@
 #include <jumplist_shell/records.h>
 #include <taskdeck_plugin/taskdeck_plugin_c_api.h>
 #include <test_support/allocation_faults.h>
+#include <test_support/client_wrapper.h>
 
 #include <cwchar>
 #include <memory>
@@ -193,8 +194,9 @@ TEST(TaskdeckAllocationFaultTest, FailedRegistrationLeavesNothingBound) {
 }
 
 // Every allocation of the call fails in turn. Before the handler has the
-// call (the bridge's reply, result and decoding), the answer is the empty
-// one and nothing changes; from then on the plug-in answers its error.
+// call (the wrapper's reply, result and decoding), the answer is the empty
+// one and nothing changes, where the wrapper answers for its own steps; from
+// then on the plug-in answers its error.
 TEST(TaskdeckAllocationFaultTest, ReadyThatRunsOutOfMemoryAnswersAnErrorAndLosesNoTask) {
   ASSERT_NE(PluginModule(), nullptr);
   auto queue_two = [](Engine& engine) {
@@ -209,7 +211,8 @@ TEST(TaskdeckAllocationFaultTest, ReadyThatRunsOutOfMemoryAnswersAnErrorAndLoses
   ASSERT_GT(whole_call, before_handler);
 
   ASSERT_GT(before_handler, 0);
-  for (int nth = 1; nth <= whole_call; ++nth) {
+  const int first = test_support::kWrapperAnswersItsOwnFailures ? 1 : before_handler + 1;
+  for (int nth = first; nth <= whole_call; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
     Engine engine;
     engine.Register();
