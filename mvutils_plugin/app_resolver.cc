@@ -65,7 +65,8 @@ std::wstring ReadKeyString(HKEY key, const wchar_t* value_name) {
   if (status == ERROR_MORE_DATA) {
     status = RegQueryValueExW(key, value_name, nullptr, &type, nullptr, &bytes);
     if (status != ERROR_SUCCESS || !IsStringValue(type, bytes)) return std::wstring();
-    longer.assign(bytes / 2 + 1, L'\0');
+    // An odd last byte fills part of one more unit; the NUL comes after it.
+    longer.assign((bytes + 1) / 2 + 1, L'\0');
     DWORD read_bytes = bytes;
     if (RegQueryValueExW(key, value_name, nullptr, nullptr, reinterpret_cast<BYTE*>(longer.data()),
                          &read_bytes) != ERROR_SUCCESS) {
