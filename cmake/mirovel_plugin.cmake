@@ -35,6 +35,12 @@ if(NOT MIROVEL_NATIVE_TREE AND NOT TARGET mirovel_platform)
   add_subdirectory("${MIROVEL_NATIVE_ROOT}/platform" "${CMAKE_BINARY_DIR}/mirovel_platform")
 endif()
 
+# The plug-ins' channel entries and their guard (method_entries/), likewise.
+if(NOT MIROVEL_NATIVE_TREE AND NOT TARGET mirovel_method_entries)
+  add_subdirectory("${MIROVEL_NATIVE_ROOT}/method_entries"
+                   "${CMAKE_BINARY_DIR}/mirovel_method_entries")
+endif()
+
 # Flutter's app template defines this for its plug-ins; our tree has its own.
 if(NOT COMMAND apply_standard_settings)
   function(apply_standard_settings target)

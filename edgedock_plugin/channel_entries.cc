@@ -4,18 +4,16 @@
 
 namespace edgedock {
 
-void HandleEnableSnapping(EdgedockPlugin& plugin, const flutter::EncodableValue* /*argument*/,
-                          MethodResult& result, bool* done) {
+Outcome HandleEnableSnapping(EdgedockPlugin& plugin, const flutter::EncodableValue* /*argument*/,
+                             EntryProgress& /*progress*/) {
   plugin.StartSnapping();
-  *done = true;
-  result.Success(flutter::EncodableValue(true));
+  return Outcome::Done();
 }
 
-void HandleDisableSnapping(EdgedockPlugin& plugin, const flutter::EncodableValue* /*argument*/,
-                           MethodResult& result, bool* done) {
+Outcome HandleDisableSnapping(EdgedockPlugin& plugin, const flutter::EncodableValue* /*argument*/,
+                              EntryProgress& /*progress*/) {
   plugin.StopSnapping();
-  *done = true;
-  result.Success(flutter::EncodableValue(true));
+  return Outcome::Done();
 }
 
 }  // namespace edgedock

@@ -3,27 +3,21 @@
 #define EDGEDOCK_PLUGIN_CHANNEL_ENTRIES_H_
 
 #include <flutter/encodable_value.h>
-#include <flutter/method_result.h>
+#include <method_entries/method_entry.h>
 
 namespace edgedock {
 
 class EdgedockPlugin;
 
-using MethodResult = flutter::MethodResult<flutter::EncodableValue>;
-
-// An entry gets the plug-in, the call's argument (null when the call has
-// none) and answers result exactly once, last. It sets *done once its work
-// is done and only the answer is left; the plug-in's guard answers for an
-// entry that throws.
-using MethodEntryHandler = void (*)(EdgedockPlugin& plugin, const flutter::EncodableValue* argument,
-                                    MethodResult& result, bool* done);
+using method_entries::EntryProgress;
+using method_entries::Outcome;
 
 // "enableSnapping" and "disableSnapping": the argument is never read; both
-// answer true, also when snapping already was in the state asked for.
-void HandleEnableSnapping(EdgedockPlugin& plugin, const flutter::EncodableValue* argument,
-                          MethodResult& result, bool* done);
-void HandleDisableSnapping(EdgedockPlugin& plugin, const flutter::EncodableValue* argument,
-                           MethodResult& result, bool* done);
+// are done, also when snapping already was in the state asked for.
+Outcome HandleEnableSnapping(EdgedockPlugin& plugin, const flutter::EncodableValue* argument,
+                             EntryProgress& progress);
+Outcome HandleDisableSnapping(EdgedockPlugin& plugin, const flutter::EncodableValue* argument,
+                              EntryProgress& progress);
 
 }  // namespace edgedock
 

@@ -2,7 +2,6 @@
 
 #include <flutter/method_channel.h>
 #include <flutter/standard_method_codec.h>
-#include <platform/guarded_entry_call.h>
 
 #include "method_table.h"
 #include "window_snapping.h"
@@ -44,10 +43,9 @@ EdgedockPlugin::~EdgedockPlugin() { StopSnapping(); }
 void EdgedockPlugin::OnMethodCall(
     const flutter::MethodCall<flutter::EncodableValue>& method_call,
     std::unique_ptr<flutter::MethodResult<flutter::EncodableValue>> result) {
-  // The handler's one guard: Flutter's wrapper catches nothing, so nothing
-  // may leave here. Only running out of memory throws, while the delegate
-  // is registered or the answer encoded.
-  platform::CallGuarded(kMethodTable, *this, method_call, *result, &kSnappingFailed);
+  // The handler's one guard: only running out of memory throws, while the
+  // delegate is registered or the answer encoded.
+  method_entries::AnswerCall(kMethodTable, kGuardFallbacks, *this, method_call, *result);
 }
 
 void EdgedockPlugin::StartSnapping() {

@@ -2,24 +2,31 @@
 #ifndef EDGEDOCK_PLUGIN_METHOD_TABLE_H_
 #define EDGEDOCK_PLUGIN_METHOD_TABLE_H_
 
-#include <platform/method_table.h>
+#include <method_entries/guarded_call.h>
+#include <method_entries/method_entry.h>
 
 #include "channel_entries.h"
 
 namespace edgedock {
 
-using platform::EntryError;
-// failure: what the interface hears when the entry throws before its work
-// was done.
-using MethodEntry = platform::GuardedMethodEntry<MethodEntryHandler>;
+using method_entries::EntryError;
+using MethodEntry = method_entries::MethodEntry<EdgedockPlugin>;
 
 inline constexpr EntryError kSnappingFailed = {"snapping_failed", "Cannot switch snapping"};
 
-// Tested in this order; the first equal name wins.
+// Tested in this order; the first equal name wins. Each row: name, entry,
+// failure answer, cleanup, what runs once the answer is given.
 inline constexpr MethodEntry kMethodTable[] = {
-    {"enableSnapping", HandleEnableSnapping, kSnappingFailed},
-    {"disableSnapping", HandleDisableSnapping, kSnappingFailed},
+    {"enableSnapping", HandleEnableSnapping, method_entries::ErrorAnswer<kSnappingFailed>, nullptr,
+     nullptr},
+    {"disableSnapping", HandleDisableSnapping, method_entries::ErrorAnswer<kSnappingFailed>,
+     nullptr, nullptr},
 };
+
+// A name no row has is answered not implemented, and snapping_failed when
+// even that cannot be given; a failure answer that cannot be given leaves
+// the call to the wrapper.
+inline constexpr method_entries::GuardFallbacks kGuardFallbacks = {&kSnappingFailed, false};
 
 }  // namespace edgedock
 

@@ -4,23 +4,18 @@
 #include <cwctype>
 #include <map>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
-#include <platform/encodable_in_place.h>
 #include <platform/path_helpers.h>
 #include <win_resources/scoped_handles.h>
 
-#include "answer_guard.h"
-#include "icon_encoder.h"
+#include "folder_listing.h"
 #include "process_inventory.h"
-#include "text_conversion.h"
 
 namespace mvutils {
 
 namespace {
 
-using win_resources::ScopedFindHandle;
 using win_resources::ScopedRegKey;
 
 constexpr wchar_t kAppPathsParent[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths";
@@ -34,15 +29,6 @@ constexpr DWORD kFirstReadUnits = 512;  // most values fit: one registry call ea
 // From this many names on, an install folder is listed once instead of asking
 // the file system for each name's file in it.
 constexpr size_t kNamesWorthAListing = 4;
-constexpr size_t kMostListedEntries = 4096;  // a bigger folder is not listed
-constexpr size_t kLongestListableName = 255;
-
-// DOS devices, which every folder seems to hold under any extension.
-constexpr const wchar_t* kDeviceNames[] = {
-    L"con",  L"prn",  L"aux",  L"nul",  L"com0", L"com1", L"com2", L"com3",
-    L"com4", L"com5", L"com6", L"com7", L"com8", L"com9", L"lpt0", L"lpt1",
-    L"lpt2", L"lpt3", L"lpt4", L"lpt5", L"lpt6", L"lpt7", L"lpt8", L"lpt9",
-};
 
 // A text holding a NUL names no file: the system would read only the text
 // before it.
@@ -79,7 +65,8 @@ std::wstring ReadKeyString(HKEY key, const wchar_t* value_name) {
   if (status == ERROR_MORE_DATA) {
     status = RegQueryValueExW(key, value_name, nullptr, &type, nullptr, &bytes);
     if (status != ERROR_SUCCESS || !IsStringValue(type, bytes)) return std::wstring();
-    longer.assign(bytes / 2 + 1, L'\0');
+    // An odd last byte fills part of one more unit; the NUL comes after it.
+    longer.assign((bytes + 1) / 2 + 1, L'\0');
     DWORD read_bytes = bytes;
     if (RegQueryValueExW(key, value_name, nullptr, nullptr, reinterpret_cast<BYTE*>(longer.data()),
                          &read_bytes) != ERROR_SUCCESS) {
@@ -95,99 +82,6 @@ std::wstring ReadKeyString(HKEY key, const wchar_t* value_name) {
   }
   return TrimWhitespace(text);
 }
-
-// ASCII letters in lower case, every other unit unchanged.
-std::wstring AsciiLower(std::wstring text) {
-  for (wchar_t& unit : text) {
-    if (unit >= L'A' && unit <= L'Z') unit = static_cast<wchar_t>(unit - L'A' + L'a');
-  }
-  return text;
-}
-
-bool IsPlainNameUnit(wchar_t unit) {
-  return (unit >= L'a' && unit <= L'z') || (unit >= L'A' && unit <= L'Z') ||
-         (unit >= L'0' && unit <= L'9') || unit == L'-' || unit == L'_';
-}
-
-// A file name that only a directory entry of its own length can answer, unit
-// for unit, ASCII letters in either case: runs of letters, digits, '-' and
-// '_' joined by single dots, and no device name. The file system gives such a
-// name no other meaning (no trailing dots or blanks to drop, no wildcard,
-// stream, short-name or device alias), so a folder whose listing has no such
-// entry does not hold it.
-bool IsListableName(const std::wstring& name) {
-  if (name.empty() || name.size() > kLongestListableName) return false;
-  bool after_dot = true;
-  for (wchar_t unit : name) {
-    if (unit == L'.') {
-      if (after_dot) return false;
-      after_dot = true;
-    } else if (IsPlainNameUnit(unit)) {
-      after_dot = false;
-    } else {
-      return false;
-    }
-  }
-  if (after_dot) return false;  // ends in a dot
-  const std::wstring stem = AsciiLower(name.substr(0, name.find(L'.')));
-  for (const wchar_t* device : kDeviceNames) {
-    if (stem == device) return false;
-  }
-  return true;
-}
-
-// The entries of one folder, long and short names, for ruling out the files
-// it cannot hold without asking the file system for each. A folder that
-// cannot be listed, or is too big, rules nothing out.
-class FolderListing {
- public:
-  explicit FolderListing(const std::wstring& folder) {
-    WIN32_FIND_DATAW found;
-    ScopedFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &found));
-    if (!search) return;
-    size_t entries = 0;
-    do {
-      if (++entries > kMostListedEntries) return;
-      Add(found.cFileName);
-      Add(found.cAlternateFileName);
-    } while (FindNextFileW(search.get(), &found));
-    listed_ = GetLastError() == ERROR_NO_MORE_FILES;
-  }
-
-  // False only when no entry can be the file name (see IsListableName): none
-  // of the same length equals it, ASCII letters without case, where any unit
-  // outside ASCII counts as equal.
-  bool MayHold(const std::wstring& name) const {
-    if (!listed_) return true;
-    const std::wstring lower = AsciiLower(name);
-    if (plain_.count(lower) != 0) return true;
-    for (const std::wstring& other : wide_) {
-      if (other.size() != lower.size()) continue;
-      bool same = true;
-      for (size_t i = 0; same && i < lower.size(); ++i) {
-        same = other[i] == lower[i] || other[i] > 0x7F;
-      }
-      if (same) return true;
-    }
-    return false;
-  }
-
- private:
-  void Add(const wchar_t* name) {
-    if (*name == L'\0') return;
-    std::wstring lower = AsciiLower(name);
-    const bool ascii = std::all_of(lower.begin(), lower.end(), [](wchar_t u) { return u <= 0x7F; });
-    if (ascii) {
-      plain_.insert(std::move(lower));
-    } else {
-      wide_.push_back(std::move(lower));
-    }
-  }
-
-  bool listed_ = false;
-  std::unordered_set<std::wstring> plain_;  // entries of ASCII units only
-  std::vector<std::wstring> wide_;          // the others
-};
 
 // One Uninstall entry, opened once. Each value is read from that one handle,
 // at most once and only when a rule needs it.
@@ -219,8 +113,8 @@ class UninstallEntry {
  private:
   const std::wstring& Icon() {
     if (!icon_) {
-      icon_ = StripQuotes(StripIconIndex(ReadKeyString(key_, L"DisplayIcon")));
-      icon_file_name_ = ToLowerWide(FileNameOf(*icon_));
+      icon_ = platform::StripQuotes(platform::StripIconIndex(ReadKeyString(key_, L"DisplayIcon")));
+      icon_file_name_ = ToLowerWide(platform::FileNameOf(*icon_));
     }
     return *icon_;
   }
@@ -231,7 +125,7 @@ class UninstallEntry {
   // InstallLocation without one trailing backslash; null when it is empty.
   const std::wstring* InstallFolder() {
     if (!folder_) {
-      std::wstring location = StripQuotes(ReadKeyString(key_, L"InstallLocation"));
+      std::wstring location = platform::StripQuotes(ReadKeyString(key_, L"InstallLocation"));
       has_folder_ = !location.empty();
       if (has_folder_ && location.back() == L'\\') location.pop_back();
       folder_ = std::move(location);
@@ -274,7 +168,7 @@ void SearchAppPaths(std::vector<Search*>& pending) {
     if (status == ERROR_FILE_NOT_FOUND) continue;  // then no name has a key there
     Settle(pending, [&](Search& search) {
       // Should the folder itself not open, each name's key may still.
-      const std::wstring path = StripQuotes(
+      const std::wstring path = platform::StripQuotes(
           status == ERROR_SUCCESS
               ? ReadRegistryString(app_paths.get(), search.exe, nullptr, view.view_flag)
               : ReadRegistryString(view.root, kAppPathsKey + search.exe, nullptr, view.view_flag));
@@ -333,13 +227,13 @@ std::vector<Finding> FindApps(const std::vector<std::wstring>& queries) {
   constexpr size_t kNoSearch = static_cast<size_t>(-1);  // found, or nothing to look for
   std::vector<size_t> search_of_query(queries.size(), kNoSearch);
   for (size_t i = 0; i < queries.size(); ++i) {
-    const std::wstring typed = StripQuotes(TrimWhitespace(queries[i]));
+    const std::wstring typed = platform::StripQuotes(TrimWhitespace(queries[i]));
     if (typed.empty()) continue;
     Finding& finding = findings[i];
     if (typed.find_first_of(kPathSeparators) != std::wstring::npos && ExistsAsFile(typed)) {
       finding.path = typed;  // as written: a relative path stays relative
     }
-    finding.exe = FileNameOf(typed);
+    finding.exe = platform::FileNameOf(typed);
     if (finding.exe.find(L'.') == std::wstring::npos) finding.exe += L".exe";
     if (!finding.path.empty()) continue;
     const auto [known, added] = search_of_exe.emplace(finding.exe, searches.size());
@@ -358,15 +252,6 @@ std::vector<Finding> FindApps(const std::vector<std::wstring>& queries) {
   return findings;
 }
 
-flutter::EncodableValue ToAnswer(const ResolvedApp& app, const std::string& icon) {
-  return platform::EncodableInPlace(flutter::EncodableMap{
-      {flutter::EncodableValue("found"), flutter::EncodableValue(app.found)},
-      {flutter::EncodableValue("path"), platform::EncodableInPlace(WideToUtf8(app.path))},
-      {flutter::EncodableValue("name"), platform::EncodableInPlace(WideToUtf8(app.name))},
-      {flutter::EncodableValue("icon"), platform::EncodableInPlace(icon)},
-  });
-}
-
 }  // namespace
 
 std::wstring TrimWhitespace(const std::wstring& text) {
@@ -375,14 +260,6 @@ std::wstring TrimWhitespace(const std::wstring& text) {
   const size_t last = text.find_last_not_of(kWhitespace);
   return text.substr(first, last - first + 1);
 }
-
-std::wstring StripQuotes(const std::wstring& text) { return platform::StripQuotes(text); }
-
-std::wstring StripIconIndex(const std::wstring& icon_reference) {
-  return platform::StripIconIndex(icon_reference);
-}
-
-std::wstring FileNameOf(const std::wstring& path) { return platform::FileNameOf(path); }
 
 std::wstring ToLowerWide(const std::wstring& text) {
   std::wstring lower = text;
@@ -432,24 +309,6 @@ ResolvedApp ResolveApp(const std::wstring& query) {
   if (name.empty()) name = finding.uninstall_name;
   if (name.empty()) name = finding.exe;
   return ResolvedApp{std::move(finding.path), std::move(name), true};
-}
-
-void HandleResolveApp(const flutter::EncodableValue* argument, MethodResult& result) {
-  AnswerGuarded(
-      result,
-      [argument, &result] {
-        const auto* query = argument == nullptr ? nullptr : std::get_if<std::string>(argument);
-        if (query == nullptr) {
-          result.Error("RESOLVE_APP", "Expected a process name or path.");
-          return;
-        }
-        const ResolvedApp app = ResolveApp(Utf8ToWide(*query));
-        const std::string icon =
-            app.found ? GetFileIconBase64(WideToUtf8(app.path)) : std::string();
-        result.Success(ToAnswer(app, icon));
-      },
-      // A search that could not be made has found nothing.
-      [&result] { result.Success(ToAnswer(ResolvedApp{}, std::string())); });
 }
 
 }  // namespace mvutils

@@ -51,11 +51,9 @@ bool FindInUninstall(const std::wstring& exe, std::wstring& path, std::wstring& 
 std::wstring ReadRegistryString(HKEY root, const std::wstring& sub_key, const wchar_t* value_name,
                                 REGSAM view_flag);
 
-// Text rules of the resolver.
+// Text rules of the resolver; the path rules it shares are platform's
+// (StripQuotes, StripIconIndex, FileNameOf).
 std::wstring TrimWhitespace(const std::wstring& text);
-std::wstring StripQuotes(const std::wstring& text);
-std::wstring StripIconIndex(const std::wstring& icon_reference);
-std::wstring FileNameOf(const std::wstring& path);
 std::wstring ToLowerWide(const std::wstring& text);
 
 }  // namespace mvutils

@@ -1,6 +1,6 @@
 #include "channel_arguments.h"
 
-#include "text_conversion.h"
+#include <platform/text_conversion.h>
 
 namespace mvutils {
 
@@ -21,7 +21,7 @@ std::vector<std::wstring> GetStringListArg(const flutter::EncodableMap& argument
   if (list == nullptr) return strings;
   for (const flutter::EncodableValue& element : *list) {
     if (const auto* text = std::get_if<std::string>(&element)) {
-      strings.push_back(Utf8ToWide(*text));
+      strings.push_back(platform::Utf8ToWide(*text));
     }
   }
   return strings;
@@ -31,7 +31,7 @@ std::wstring GetStringArg(const flutter::EncodableMap& arguments, const char* ke
                           const std::wstring& default_value) {
   const flutter::EncodableValue* value = Find(arguments, key);
   const auto* text = value ? std::get_if<std::string>(value) : nullptr;
-  return text ? Utf8ToWide(*text) : default_value;
+  return text ? platform::Utf8ToWide(*text) : default_value;
 }
 
 }  // namespace mvutils

@@ -1,33 +1,64 @@
-// The entries of the channel "mvutils": one per method. The inventory's are
-// defined beside the feature they answer for (process_inventory.cc,
-// icon_encoder.cc, app_resolver.cc, region.cc); the network policy's in
-// network_entries.cc, so that network/ needs no Flutter type.
+// The entries of the channel "mvutils": one per method, with the failure
+// answers and cleanup their rows name. The inventory's are defined in
+// inventory_entries.cc, the network policy's in network_entries.cc, so that
+// neither the lookup code nor network/ needs a Flutter type.
 #ifndef MVUTILS_PLUGIN_CHANNEL_ENTRIES_H_
 #define MVUTILS_PLUGIN_CHANNEL_ENTRIES_H_
 
 #include <flutter/encodable_value.h>
-#include <flutter/method_result.h>
+#include <method_entries/method_entry.h>
 
 namespace mvutils {
 
-using MethodResult = flutter::MethodResult<flutter::EncodableValue>;
+class MvUtilsPlugin;
 
-// An entry gets the call's argument (null when the call has none) and
-// answers result exactly once before it returns; nothing leaves it.
-using MethodEntryHandler = void (*)(const flutter::EncodableValue* argument, MethodResult& result);
+using method_entries::EntryError;
+using method_entries::EntryProgress;
+using method_entries::Outcome;
 
-void HandleGetProcessList(const flutter::EncodableValue* argument, MethodResult& result);
-void HandleGetProcessIcon(const flutter::EncodableValue* argument, MethodResult& result);
-void HandleResolveApp(const flutter::EncodableValue* argument, MethodResult& result);
-void HandleExcludeSelfWfp(const flutter::EncodableValue* argument, MethodResult& result);
-void HandleKillSwitchEnable(const flutter::EncodableValue* argument, MethodResult& result);
+// The errors of the network policy's entries, when their operation fails.
+inline constexpr EntryError kSelfRulesError = {"KILL_SWITCH_SELF", "Can't add self rule"};
+inline constexpr EntryError kKillSwitchEnableError = {"KILL_SWITCH_ENABLE",
+                                                      "Cant enable Kill Switch"};
+inline constexpr EntryError kKillSwitchDisableError = {"KILL_SWITCH_DISABLE",
+                                                       "Cant disable Kill Switch"};
+inline constexpr EntryError kNrptEnableError = {"NRPT_ENABLE", "Cant set NRPT rules"};
+inline constexpr EntryError kNrptDisableError = {"NRPT_DISABLE", "Cant remove NRPT rules"};
+
+// Each entry gets the call's argument (null when the call has none).
+Outcome HandleGetProcessList(MvUtilsPlugin& plugin, const flutter::EncodableValue* argument,
+                             EntryProgress& progress);
+Outcome HandleGetProcessIcon(MvUtilsPlugin& plugin, const flutter::EncodableValue* argument,
+                             EntryProgress& progress);
+Outcome HandleResolveApp(MvUtilsPlugin& plugin, const flutter::EncodableValue* argument,
+                         EntryProgress& progress);
+Outcome HandleExcludeSelfWfp(MvUtilsPlugin& plugin, const flutter::EncodableValue* argument,
+                             EntryProgress& progress);
+Outcome HandleKillSwitchEnable(MvUtilsPlugin& plugin, const flutter::EncodableValue* argument,
+                               EntryProgress& progress);
 // "nrptEnable": a map with the lists "domains" and "dnsServers".
-void HandleNrptEnable(const flutter::EncodableValue* argument, MethodResult& result);
+Outcome HandleNrptEnable(MvUtilsPlugin& plugin, const flutter::EncodableValue* argument,
+                         EntryProgress& progress);
 // "nrptDisable": the argument is ignored.
-void HandleNrptDisable(const flutter::EncodableValue* argument, MethodResult& result);
-void HandleKillSwitchDisable(const flutter::EncodableValue* argument, MethodResult& result);
+Outcome HandleNrptDisable(MvUtilsPlugin& plugin, const flutter::EncodableValue* argument,
+                          EntryProgress& progress);
+Outcome HandleKillSwitchDisable(MvUtilsPlugin& plugin, const flutter::EncodableValue* argument,
+                                EntryProgress& progress);
 // Answers {"name": Geo\Name, "nation": Geo\Nation}; the argument is ignored.
-void HandleGetRegionCountry(const flutter::EncodableValue* argument, MethodResult& result);
+Outcome HandleGetRegionCountry(MvUtilsPlugin& plugin, const flutter::EncodableValue* argument,
+                               EntryProgress& progress);
+
+// The inventory's entries have no error of their own: a call that failed
+// part-way answers what their operations give when they find nothing.
+Outcome NoProcesses();      // the empty list
+Outcome NoIcon();           // the empty string
+Outcome NothingResolved();  // the map of nothing found
+Outcome NoRegion();         // both values empty
+
+// Removes every filter of ours: after an enable stopped part-way the blocks
+// could stay in force without the permits the interface asked for, and a
+// disable stopped part-way (the blocks go first) tries the removal once more.
+void RemoveKillSwitch(MvUtilsPlugin& plugin);
 
 }  // namespace mvutils
 

@@ -6,14 +6,9 @@
 
 #include <cstring>
 
-#include <platform/encodable_in_place.h>
 #include <win_resources/scoped_com.h>
 #include <win_resources/scoped_gdi.h>
 #include <win_resources/scoped_handles.h>
-
-#include "answer_guard.h"
-#include "channel_entries.h"
-#include "text_conversion.h"
 
 namespace mvutils {
 
@@ -127,24 +122,9 @@ std::string Base64Encode(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
-std::string GetFileIconBase64(const std::string& utf8_path) {
-  const std::vector<std::uint8_t> png = ExtractIconPng(Utf8ToWide(utf8_path));
+std::string GetFileIconBase64(const std::wstring& path) {
+  const std::vector<std::uint8_t> png = ExtractIconPng(path);
   return png.empty() ? std::string() : Base64Encode(png);
-}
-
-void HandleGetProcessIcon(const flutter::EncodableValue* argument, MethodResult& result) {
-  AnswerGuarded(
-      result,
-      [argument, &result] {
-        const auto* path = argument == nullptr ? nullptr : std::get_if<std::string>(argument);
-        if (path == nullptr) {
-          result.Error("ICON_FILE_PATH", "Expected a file path.");
-          return;
-        }
-        result.Success(platform::EncodableInPlace(GetFileIconBase64(*path)));
-      },
-      // An icon that could not be made is the empty string.
-      [&result] { result.Success(flutter::EncodableValue(std::string())); });
 }
 
 }  // namespace mvutils

@@ -14,7 +14,7 @@ inline constexpr char kBase64Alphabet[] =
 
 // The first icon of the file at 256 x 256 as base64 PNG; empty when no icon
 // could be made.
-std::string GetFileIconBase64(const std::string& utf8_path);
+std::string GetFileIconBase64(const std::wstring& path);
 
 // The PNG bytes of that icon; empty when no whole PNG could be made.
 std::vector<std::uint8_t> ExtractIconPng(const std::wstring& path);

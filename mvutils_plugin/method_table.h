@@ -2,32 +2,38 @@
 #ifndef MVUTILS_PLUGIN_METHOD_TABLE_H_
 #define MVUTILS_PLUGIN_METHOD_TABLE_H_
 
-#include <string>
+#include <method_entries/guarded_call.h>
+#include <method_entries/method_entry.h>
 
 #include "channel_entries.h"
 
 namespace mvutils {
 
-struct MethodEntry {
-  const char* name;
-  MethodEntryHandler handler;
-};
+using MethodEntry = method_entries::MethodEntry<MvUtilsPlugin>;
+using method_entries::ErrorAnswer;
 
-// Tested in this order; the first equal name wins.
+// Tested in this order; the first equal name wins. Each row: name, entry,
+// failure answer, cleanup, what runs once the answer is given.
 inline constexpr MethodEntry kMethodTable[] = {
-    {"getProcessList", HandleGetProcessList},
-    {"getProcessIcon", HandleGetProcessIcon},
-    {"resolveApp", HandleResolveApp},
-    {"excludeSelfWFP", HandleExcludeSelfWfp},
-    {"killSwitchEnable", HandleKillSwitchEnable},
-    {"nrptEnable", HandleNrptEnable},
-    {"nrptDisable", HandleNrptDisable},
-    {"killSwitchDisable", HandleKillSwitchDisable},
-    {"getRegionCountry", HandleGetRegionCountry},
+    {"getProcessList", HandleGetProcessList, NoProcesses, nullptr, nullptr},
+    {"getProcessIcon", HandleGetProcessIcon, NoIcon, nullptr, nullptr},
+    {"resolveApp", HandleResolveApp, NothingResolved, nullptr, nullptr},
+    // Stopped part-way, the step leaves what its own failure leaves: at most
+    // one self permit, and the rest of the policy as it was.
+    {"excludeSelfWFP", HandleExcludeSelfWfp, ErrorAnswer<kSelfRulesError>, nullptr, nullptr},
+    {"killSwitchEnable", HandleKillSwitchEnable, ErrorAnswer<kKillSwitchEnableError>,
+     RemoveKillSwitch, nullptr},
+    {"nrptEnable", HandleNrptEnable, ErrorAnswer<kNrptEnableError>, nullptr, nullptr},
+    {"nrptDisable", HandleNrptDisable, ErrorAnswer<kNrptDisableError>, nullptr, nullptr},
+    {"killSwitchDisable", HandleKillSwitchDisable, ErrorAnswer<kKillSwitchDisableError>,
+     RemoveKillSwitch, nullptr},
+    {"getRegionCountry", HandleGetRegionCountry, NoRegion, nullptr, nullptr},
 };
 
-// The entry whose name equals method_name byte for byte, or null.
-const MethodEntry* FindMethodEntry(const std::string& method_name);
+// A name no row has is answered not implemented, and left to the wrapper
+// when even that cannot be given; a failure answer that cannot be given is
+// followed by not implemented.
+inline constexpr method_entries::GuardFallbacks kGuardFallbacks = {nullptr, true};
 
 }  // namespace mvutils
 

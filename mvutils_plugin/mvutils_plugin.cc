@@ -5,6 +5,7 @@
 
 #include <flutter/method_channel.h>
 #include <flutter/standard_method_codec.h>
+#include <method_entries/guarded_call.h>
 
 #include "method_table.h"
 
@@ -45,12 +46,8 @@ MvUtilsPlugin::~MvUtilsPlugin() { Gdiplus::GdiplusShutdown(gdiplus_token); }
 void MvUtilsPlugin::OnMethodCall(
     const flutter::MethodCall<flutter::EncodableValue>& method_call,
     std::unique_ptr<flutter::MethodResult<flutter::EncodableValue>> result) {
-  const MethodEntry* entry = FindMethodEntry(method_call.method_name());
-  if (entry == nullptr) {
-    result->NotImplemented();
-    return;
-  }
-  entry->handler(method_call.arguments(), *result);
+  // The handler's one guard, which gives every answer.
+  method_entries::AnswerCall(kMethodTable, kGuardFallbacks, *this, method_call, *result);
 }
 
 }  // namespace mvutils

@@ -1,10 +1,9 @@
 // The channel entries of the network policy: each checks its argument, runs
-// its operation in network/ and answers. The policy itself knows nothing of
-// the channel or of Flutter's types.
+// its operation in network/ and returns what to answer. The policy itself
+// knows nothing of the channel or of Flutter's types.
 #include <string>
 #include <vector>
 
-#include "answer_guard.h"
 #include "channel_arguments.h"
 #include "channel_entries.h"
 #include "network/kill_switch.h"
@@ -12,81 +11,43 @@
 
 namespace mvutils {
 
-namespace {
-
-// The error each entry answers when its operation fails.
-constexpr EntryError kSelfRulesError = {"KILL_SWITCH_SELF", "Can't add self rule"};
-constexpr EntryError kKillSwitchEnableError = {"KILL_SWITCH_ENABLE", "Cant enable Kill Switch"};
-constexpr EntryError kKillSwitchDisableError = {"KILL_SWITCH_DISABLE", "Cant disable Kill Switch"};
-constexpr EntryError kNrptEnableError = {"NRPT_ENABLE", "Cant set NRPT rules"};
-constexpr EntryError kNrptDisableError = {"NRPT_DISABLE", "Cant remove NRPT rules"};
-
-}  // namespace
-
-void HandleExcludeSelfWfp(const flutter::EncodableValue* /*argument*/, MethodResult& result) {
-  // Stopped part-way, the step leaves what its own failure leaves: at most
-  // one self permit, and the rest of the policy as it was.
-  AnswerGuarded(
-      result, [&result] { AnswerDone(result, AddSelfRules(), kSelfRulesError); },
-      [&result] { AnswerError(result, kSelfRulesError); });
+Outcome HandleExcludeSelfWfp(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValue* /*argument*/,
+                             EntryProgress& /*progress*/) {
+  return Outcome::SuccessOr(AddSelfRules(), kSelfRulesError);
 }
 
-void HandleKillSwitchEnable(const flutter::EncodableValue* argument, MethodResult& result) {
-  bool filters_touched = false;
-  AnswerGuarded(
-      result,
-      [argument, &result, &filters_touched] {
-        const auto* map =
-            argument == nullptr ? nullptr : std::get_if<flutter::EncodableMap>(argument);
-        if (map == nullptr) {
-          result.Error("KILL_SWITCH_RANGE", "Expected a list of strings");
-          return;
-        }
-        std::vector<std::wstring> apps = GetStringListArg(*map, "apps");
-        std::wstring mode = GetStringArg(*map, "mode", kKillSwitchModeOff);
-        std::vector<std::wstring> site_ips = GetStringListArg(*map, "siteIps");
-        filters_touched = true;
-        AnswerDone(result, EnableKillSwitch(apps, mode, site_ips), kKillSwitchEnableError);
-      },
-      // Stopped part-way, the blocks could stay in force without the permits
-      // the interface asked for: every filter of ours goes, as after a failed
-      // enable.
-      [&result, &filters_touched] {
-        if (filters_touched) DisableKillSwitch();
-        AnswerError(result, kKillSwitchEnableError);
-      });
+Outcome HandleKillSwitchEnable(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValue* argument,
+                               EntryProgress& progress) {
+  const auto* map = argument == nullptr ? nullptr : std::get_if<flutter::EncodableMap>(argument);
+  if (map == nullptr) return Outcome::Error("KILL_SWITCH_RANGE", "Expected a list of strings");
+  std::vector<std::wstring> apps = GetStringListArg(*map, "apps");
+  std::wstring mode = GetStringArg(*map, "mode", kKillSwitchModeOff);
+  std::vector<std::wstring> site_ips = GetStringListArg(*map, "siteIps");
+  progress.ChangesState();
+  return Outcome::SuccessOr(EnableKillSwitch(apps, mode, site_ips), kKillSwitchEnableError);
 }
 
-void HandleKillSwitchDisable(const flutter::EncodableValue* /*argument*/, MethodResult& result) {
-  AnswerGuarded(
-      result, [&result] { AnswerDone(result, DisableKillSwitch(), kKillSwitchDisableError); },
-      // Stopped part-way (the blocks go first), the removal is tried once more.
-      [&result] {
-        DisableKillSwitch();
-        AnswerError(result, kKillSwitchDisableError);
-      });
+Outcome HandleKillSwitchDisable(MvUtilsPlugin& /*plugin*/,
+                                const flutter::EncodableValue* /*argument*/,
+                                EntryProgress& progress) {
+  progress.ChangesState();
+  return Outcome::SuccessOr(DisableKillSwitch(), kKillSwitchDisableError);
 }
 
-void HandleNrptEnable(const flutter::EncodableValue* argument, MethodResult& result) {
-  AnswerGuarded(
-      result,
-      [argument, &result] {
-        const auto* arguments = argument ? std::get_if<flutter::EncodableMap>(argument) : nullptr;
-        if (arguments == nullptr) {
-          result.Error("NRPT_RANGE", "Expected a map of lists");
-          return;
-        }
-        const std::vector<std::wstring> dns_servers = GetStringListArg(*arguments, "dnsServers");
-        const std::vector<std::wstring> domains = GetStringListArg(*arguments, "domains");
-        AnswerDone(result, SetNrptRules(domains, dns_servers), kNrptEnableError);
-      },
-      [&result] { AnswerError(result, kNrptEnableError); });
+void RemoveKillSwitch(MvUtilsPlugin& /*plugin*/) { DisableKillSwitch(); }
+
+Outcome HandleNrptEnable(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValue* argument,
+                         EntryProgress& /*progress*/) {
+  const auto* arguments = argument ? std::get_if<flutter::EncodableMap>(argument) : nullptr;
+  if (arguments == nullptr) return Outcome::Error("NRPT_RANGE", "Expected a map of lists");
+  const std::vector<std::wstring> dns_servers = GetStringListArg(*arguments, "dnsServers");
+  const std::vector<std::wstring> domains = GetStringListArg(*arguments, "domains");
+  return Outcome::SuccessOr(SetNrptRules(domains, dns_servers), kNrptEnableError);
 }
 
-void HandleNrptDisable(const flutter::EncodableValue* /*argument*/, MethodResult& result) {
-  AnswerGuarded(
-      result, [&result] { AnswerDone(result, DisableNrpt(), kNrptDisableError); },
-      [&result] { AnswerError(result, kNrptDisableError); });
+Outcome HandleNrptDisable(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValue* /*argument*/,
+                          EntryProgress& /*progress*/) {
+  return Outcome::SuccessOr(DisableNrpt(), kNrptDisableError);
 }
 
 }  // namespace mvutils

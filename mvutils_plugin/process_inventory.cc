@@ -9,12 +9,8 @@
 #include <map>
 
 #include <platform/client_names.h>
-#include <platform/encodable_in_place.h>
 #include <platform/path_helpers.h>
 #include <win_resources/scoped_handles.h>
-
-#include "answer_guard.h"
-#include "text_conversion.h"
 
 namespace mvutils {
 
@@ -54,15 +50,6 @@ std::wstring QueryVersionString(const std::vector<BYTE>& block, WORD language, W
   return std::wstring(chars, wcsnlen(chars, length));
 }
 
-flutter::EncodableValue ToProcessItem(const ProcessEntry& entry) {
-  return platform::EncodableInPlace(flutter::EncodableMap{
-      {flutter::EncodableValue("process"), platform::EncodableInPlace(WideToUtf8(entry.exe_name))},
-      {flutter::EncodableValue("path"), platform::EncodableInPlace(WideToUtf8(entry.path))},
-      {flutter::EncodableValue("name"), platform::EncodableInPlace(WideToUtf8(entry.display_name))},
-      {flutter::EncodableValue("isSystem"), flutter::EncodableValue(entry.is_system)},
-  });
-}
-
 }  // namespace
 
 bool IsNeverListedName(const std::wstring& exe_name) {
@@ -89,8 +76,8 @@ std::vector<ProcessEntry> ListProcesses() {
     std::wstring path = GetProcessImagePath(process.th32ProcessID);
     if (path.empty()) continue;
     std::wstring display = GetFileDisplayName(path);
-    if (display.empty()) display = FileStem(path);
-    const bool is_system = IsSystemPath(path);
+    if (display.empty()) display = platform::FileStem(path);
+    const bool is_system = platform::IsSystemPath(path);
     collected.emplace(exe, ProcessEntry{std::move(path), exe, process.th32ProcessID,
                                         std::move(display), is_system});
   }
@@ -121,15 +108,9 @@ std::wstring GetProcessImagePath(DWORD process_id) {
   }
 }
 
-bool IsSystemPathUnder(const std::wstring& path, const std::wstring& windows_folder) {
-  return platform::IsSystemPathUnder(path, windows_folder);
-}
-
-bool IsSystemPath(const std::wstring& path) { return platform::IsSystemPath(path); }
-
 std::wstring GetFileDisplayName(const std::wstring& path) {
   const DWORD size = GetFileVersionInfoSizeW(path.c_str(), nullptr);
-  if (size == 0) return FileStem(path);
+  if (size == 0) return platform::FileStem(path);
   std::vector<BYTE> block(size, 0);
   if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return std::wstring();
 
@@ -151,21 +132,7 @@ std::wstring GetFileDisplayName(const std::wstring& path) {
       if (!text.empty()) return text;
     }
   }
-  return FileStem(path);
-}
-
-std::wstring FileStem(const std::wstring& path) { return platform::FileStem(path); }
-
-void HandleGetProcessList(const flutter::EncodableValue* /*argument*/, MethodResult& result) {
-  AnswerGuarded(
-      result,
-      [&result] {
-        flutter::EncodableList items;
-        for (const ProcessEntry& entry : ListProcesses()) items.push_back(ToProcessItem(entry));
-        result.Success(platform::EncodableInPlace(std::move(items)));
-      },
-      // This entry has no error: a list that could not be made is empty.
-      [&result] { result.Success(flutter::EncodableValue(flutter::EncodableList())); });
+  return platform::FileStem(path);
 }
 
 }  // namespace mvutils

@@ -1,5 +1,6 @@
 // Running applications ("getProcessList") and the helpers that name an
-// executable: its image path, its display name and its file stem.
+// executable: its image path and its display name. Whether it is a system
+// file and its stem are platform's path rules (platform/path_helpers.h).
 #ifndef MVUTILS_PLUGIN_PROCESS_INVENTORY_H_
 #define MVUTILS_PLUGIN_PROCESS_INVENTORY_H_
 
@@ -30,19 +31,10 @@ std::vector<ProcessEntry> ListProcesses();
 // path cannot be read.
 std::wstring GetProcessImagePath(DWORD process_id);
 
-// True when path lies under the Windows folder's System32, SysWOW64 or
-// SystemApps (letter case ignored), or when the Windows folder is unknown.
-bool IsSystemPath(const std::wstring& path);
-// The same rule against a given Windows folder.
-bool IsSystemPathUnder(const std::wstring& path, const std::wstring& windows_folder);
-
 // FileDescription or ProductName of the first translation that has one, else
 // the file stem; empty when a version resource exists but cannot be read or
 // has no translation table.
 std::wstring GetFileDisplayName(const std::wstring& path);
-
-// The file name without its folder and without its last extension.
-std::wstring FileStem(const std::wstring& path);
 
 // True for the names "getProcessList" never lists (exact, case-sensitive).
 bool IsNeverListedName(const std::wstring& exe_name);

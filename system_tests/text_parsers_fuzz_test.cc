@@ -3,6 +3,7 @@
 // fuzzed here under Wine rather than natively: each must keep its
 // contract's shape for every input, and none may crash.
 #include <gtest/gtest.h>
+#include <platform/path_helpers.h>
 
 #include <cwctype>
 #include <random>
@@ -63,7 +64,7 @@ TEST(TextParsersFuzz, ResolverTextRulesOnlyEverCutTheirOwnPart) {
     const std::wstring text = RandomText(random, L"C:\\a.exe\",,-0129 \t\r\n\"");
     const std::string shown = testing::PrintToString(text);
 
-    const std::wstring stripped = mvutils::StripIconIndex(text);
+    const std::wstring stripped = platform::StripIconIndex(text);
     if (stripped != text) {
       // Only a trailing ",", ",N" or ",-N" goes, from the last comma on.
       ASSERT_EQ(text.rfind(L','), stripped.size()) << shown;
@@ -75,7 +76,7 @@ TEST(TextParsersFuzz, ResolverTextRulesOnlyEverCutTheirOwnPart) {
       for (wchar_t c : tail) ASSERT_TRUE(std::iswdigit(c)) << shown;
     }
 
-    const std::wstring unquoted = mvutils::StripQuotes(text);
+    const std::wstring unquoted = platform::StripQuotes(text);
     ASSERT_TRUE(unquoted == text || L"\"" + unquoted + L"\"" == text) << shown;
 
     const std::wstring trimmed = mvutils::TrimWhitespace(text);
@@ -86,7 +87,7 @@ TEST(TextParsersFuzz, ResolverTextRulesOnlyEverCutTheirOwnPart) {
       }
     }
 
-    const std::wstring file_name = mvutils::FileNameOf(text);
+    const std::wstring file_name = platform::FileNameOf(text);
     ASSERT_EQ(file_name.find_first_of(L"\\/"), std::wstring::npos) << shown;
     ASSERT_TRUE(text.size() >= file_name.size() &&
                 text.compare(text.size() - file_name.size(), file_name.size(), file_name) == 0)

@@ -17,36 +17,33 @@ namespace taskdeck {
 using flutter::EncodableList;
 using flutter::EncodableValue;
 
-void HandleSetItems(TaskdeckPlugin& plugin, const EncodableValue* argument, MethodResult& result,
-                    bool* done) {
+Outcome HandleSetItems(TaskdeckPlugin& plugin, const EncodableValue* argument,
+                       EntryProgress& /*progress*/) {
   plugin.AllowCopyDataMessages();
   const std::optional<std::vector<ShortcutItem>> items = ParseShortcutItems(argument);
-  if (!items) {
-    result.Error("invalid_items", "Malformed shortcut list");
-    return;
-  }
+  if (!items) return Outcome::Error("invalid_items", "Malformed shortcut list");
   const HRESULT built = BuildJumpList(*items);
   if (FAILED(built)) {
-    result.Error("jump_list_failed", "HRESULT " + std::to_string(static_cast<int32_t>(built)));
-    return;
+    return Outcome::Error("jump_list_failed",
+                          "HRESULT " + std::to_string(static_cast<int32_t>(built)));
   }
-  *done = true;
-  result.Success(EncodableValue(true));
+  return Outcome::Done();
 }
 
-void HandleReady(TaskdeckPlugin& plugin, const EncodableValue* /*argument*/, MethodResult& result,
-                 bool* /*done*/) {
+Outcome HandleReady(TaskdeckPlugin& plugin, const EncodableValue* /*argument*/,
+                    EntryProgress& /*progress*/) {
   plugin.AllowCopyDataMessages();
-  // The queue is handed over only once the answer holding it has gone: if
-  // building or encoding it fails, the tasks stay queued for the next
-  // "ready" and nothing is lost.
+  // The queue is handed over only once the answer holding it has gone
+  // (HandOverQueue): if building or encoding it fails, the tasks stay queued
+  // for the next "ready" and nothing is lost.
   EncodableList actions;
   actions.reserve(plugin.pending_actions().size());
   for (const std::string& action : plugin.pending_actions()) {
     actions.push_back(platform::EncodableInPlace(action));
   }
-  result.Success(platform::EncodableInPlace(std::move(actions)));
-  plugin.MarkReady();
+  return Outcome::Success(platform::EncodableInPlace(std::move(actions)));
 }
+
+void HandOverQueue(TaskdeckPlugin& plugin) { plugin.MarkReady(); }
 
 }  // namespace taskdeck

@@ -2,24 +2,31 @@
 #ifndef TASKDECK_PLUGIN_METHOD_TABLE_H_
 #define TASKDECK_PLUGIN_METHOD_TABLE_H_
 
-#include <platform/method_table.h>
+#include <method_entries/guarded_call.h>
+#include <method_entries/method_entry.h>
 
 #include "channel_entries.h"
 
 namespace taskdeck {
 
-using platform::EntryError;
-// failure: what the interface hears when the entry throws before its work
-// was done.
-using MethodEntry = platform::GuardedMethodEntry<MethodEntryHandler>;
+using method_entries::EntryError;
+using MethodEntry = method_entries::MethodEntry<TaskdeckPlugin>;
 
-// Tested in this order; the first equal name wins. E_OUTOFMEMORY
+// What the interface hears when an entry fails part-way. E_OUTOFMEMORY
 // (0x8007000E) is written as "jump_list_failed" writes every HRESULT: in
 // signed decimal.
+inline constexpr EntryError kSetItemsFailed = {"jump_list_failed", "HRESULT -2147024882"};
+inline constexpr EntryError kReadyFailed = {"ready_failed", "Cannot hand over the queued tasks"};
+
+// Tested in this order; the first equal name wins. Each row: name, entry,
+// failure answer, cleanup, what runs once the answer is given.
 inline constexpr MethodEntry kMethodTable[] = {
-    {"setItems", HandleSetItems, {"jump_list_failed", "HRESULT -2147024882"}},
-    {"ready", HandleReady, {"ready_failed", "Cannot hand over the queued tasks"}},
+    {"setItems", HandleSetItems, method_entries::ErrorAnswer<kSetItemsFailed>, nullptr, nullptr},
+    {"ready", HandleReady, method_entries::ErrorAnswer<kReadyFailed>, nullptr, HandOverQueue},
 };
+
+// Whatever cannot be answered otherwise is left to the wrapper.
+inline constexpr method_entries::GuardFallbacks kGuardFallbacks = {nullptr, false};
 
 }  // namespace taskdeck
 

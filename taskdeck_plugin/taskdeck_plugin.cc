@@ -1,7 +1,7 @@
 #include "taskdeck_plugin.h"
 
 #include <flutter/standard_method_codec.h>
-#include <platform/guarded_entry_call.h>
+#include <method_entries/guarded_call.h>
 
 #include "forwarding_message.h"
 #include "launch_argument.h"
@@ -83,11 +83,9 @@ void TaskdeckPlugin::Bind() {
 }
 
 void TaskdeckPlugin::OnMethodCall(const flutter::MethodCall<EncodableValue>& method_call,
-                                  std::unique_ptr<MethodResult> result) {
-  // The handler's one guard: Flutter's wrapper catches nothing, so nothing
-  // may leave here. Each entry answers last, so an entry that throws has
-  // not answered yet.
-  platform::CallGuarded(kMethodTable, *this, method_call, *result, nullptr);
+                                  std::unique_ptr<flutter::MethodResult<EncodableValue>> result) {
+  // The handler's one guard, which gives every answer.
+  method_entries::AnswerCall(kMethodTable, kGuardFallbacks, *this, method_call, *result);
 }
 
 std::optional<LRESULT> TaskdeckPlugin::OnWindowMessage(HWND window, UINT message, WPARAM,

@@ -288,6 +288,12 @@ TEST_F(AppResolverTest, LongRegistryStrings) {
   ASSERT_EQ(RegSetValueExW(key, L"NoNul", 0, REG_SZ, reinterpret_cast<const BYTE*>(bare.data()),
                            static_cast<DWORD>(bare.size() * sizeof(wchar_t))),
             ERROR_SUCCESS);
+  // An odd byte count beyond the first read, without a NUL: the last byte is
+  // the low byte of one more unit, and the text ends there.
+  const std::wstring odd = text(700) + L'b';
+  ASSERT_EQ(RegSetValueExW(key, L"OddNoNul", 0, REG_SZ, reinterpret_cast<const BYTE*>(odd.data()),
+                           static_cast<DWORD>(odd.size() * sizeof(wchar_t) - 1)),
+            ERROR_SUCCESS);
   RegCloseKey(key);
 
   for (size_t i = 0; i < names.size(); ++i) {
@@ -298,6 +304,7 @@ TEST_F(AppResolverTest, LongRegistryStrings) {
   EXPECT_EQ(ReadRegistryString(UserView().root, sub_key, L"Expand", UserView().view_flag),
             text(600));
   EXPECT_EQ(ReadRegistryString(UserView().root, sub_key, L"NoNul", UserView().view_flag), bare);
+  EXPECT_EQ(ReadRegistryString(UserView().root, sub_key, L"OddNoNul", UserView().view_flag), odd);
 }
 
 }  // namespace

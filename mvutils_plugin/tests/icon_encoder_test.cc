@@ -14,7 +14,6 @@
 #include "icon_encoder.h"
 #include "icon_png_check.h"
 #include "inventory_test_support.h"
-#include "text_conversion.h"
 
 namespace mvutils {
 namespace {
@@ -67,7 +66,7 @@ TEST_F(IconEncoderTest, FilesWithIconsGiveWhole256PixelPngs) {
       WindowsFile(L"notepad.exe"),
   };
   for (const std::wstring& path : paths) {
-    const std::string text = GetFileIconBase64(WideToUtf8(path));
+    const std::string text = GetFileIconBase64(path);
     ASSERT_FALSE(text.empty()) << path;
     EXPECT_EQ(text.find_first_not_of(kBase64Alphabet), text.find('='))
         << path << ": only alphabet characters before the padding";
@@ -108,7 +107,7 @@ TEST_F(IconEncoderTest, NoIconGivesEmptyText) {
       WindowsFile(L"notepad.exe") + L'\0' + L"junk",
   };
   for (const std::wstring& path : paths) {
-    EXPECT_EQ(GetFileIconBase64(WideToUtf8(path)), "") << path;
+    EXPECT_EQ(GetFileIconBase64(path), "") << path;
     EXPECT_TRUE(ExtractIconPng(path).empty()) << path;
   }
 }

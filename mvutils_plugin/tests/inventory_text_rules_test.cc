@@ -1,5 +1,6 @@
 // The pure text rules of the inventory and the resolver, as tables.
 #include <gtest/gtest.h>
+#include <platform/path_helpers.h>
 
 #include <cstdint>
 #include <string>
@@ -26,7 +27,7 @@ void ExpectRule(const char* rule_name, TextRule rule, const std::vector<TextCase
 }
 
 TEST(InventoryTextRules, FileStem) {
-  ExpectRule("FileStem", FileStem,
+  ExpectRule("FileStem", platform::FileStem,
              {
                  {L"C:\\A\\b.c.exe", L"b.c"},
                  {L"C:\\A\\.hidden", L""},
@@ -40,7 +41,7 @@ TEST(InventoryTextRules, FileStem) {
 }
 
 TEST(InventoryTextRules, FileNameOf) {
-  ExpectRule("FileNameOf", FileNameOf,
+  ExpectRule("FileNameOf", platform::FileNameOf,
              {
                  {L"C:\\A\\b.exe", L"b.exe"},
                  {L"C:/A/b.exe", L"b.exe"},
@@ -62,7 +63,7 @@ TEST(InventoryTextRules, TrimWhitespace) {
 }
 
 TEST(InventoryTextRules, StripQuotes) {
-  ExpectRule("StripQuotes", StripQuotes,
+  ExpectRule("StripQuotes", platform::StripQuotes,
              {
                  {L"\"C:\\a b\\c.exe\"", L"C:\\a b\\c.exe"},
                  {L"\"\"", L""},
@@ -74,7 +75,7 @@ TEST(InventoryTextRules, StripQuotes) {
 }
 
 TEST(InventoryTextRules, StripIconIndex) {
-  ExpectRule("StripIconIndex", StripIconIndex,
+  ExpectRule("StripIconIndex", platform::StripIconIndex,
              {
                  {L"C:\\a\\b.exe,0", L"C:\\a\\b.exe"},
                  {L"\"C:\\a\\b.exe\",0", L"\"C:\\a\\b.exe\""},
@@ -116,7 +117,7 @@ TEST(InventoryTextRules, SystemFolders) {
       {L"", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsSystemPathUnder(c.path, L"C:\\Windows"), c.is_system) << c.path;
+    EXPECT_EQ(platform::IsSystemPathUnder(c.path, L"C:\\Windows"), c.is_system) << c.path;
   }
 }
 

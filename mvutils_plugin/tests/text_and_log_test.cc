@@ -1,12 +1,12 @@
 // The diagnostic lines as a debugger sees them, and the text conversions.
 #include <gtest/gtest.h>
+#include <platform/text_conversion.h>
 
 #include <string>
 #include <vector>
 
 #include "test_support/console_session.h"
 #include "test_support/wine_paths.h"
-#include "text_conversion.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ TEST(DebugLog, LinesReachTheDebuggerWithUnsignedDecimalCodes) {
 }
 
 TEST(TextConversion, KeepsLengthsAndEmbeddedNuls) {
-  using mvutils::Utf8ToWide;
-  using mvutils::WideToUtf8;
+  using platform::Utf8ToWide;
+  using platform::WideToUtf8;
   EXPECT_EQ(Utf8ToWide(""), L"");
   EXPECT_EQ(WideToUtf8(L""), "");
   EXPECT_EQ(Utf8ToWide("\xC3\xA9"), std::wstring(1, 0x00E9));

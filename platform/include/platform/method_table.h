@@ -1,4 +1,4 @@
-// What every plug-in's method table is made of, and its one lookup.
+// The one lookup of every plug-in's method table.
 #ifndef PLATFORM_METHOD_TABLE_H_
 #define PLATFORM_METHOD_TABLE_H_
 
@@ -8,24 +8,9 @@
 
 namespace platform {
 
-// The error a channel entry answers when its operation fails.
-struct EntryError {
-  const char* code;
-  const char* message;
-};
-
-// A table entry whose plug-in guard answers failure when the handler throws
-// before its work was done (only running out of memory throws).
-template <typename Handler>
-struct GuardedMethodEntry {
-  const char* name;
-  Handler handler;
-  EntryError failure;
-};
-
-// The first entry of table whose name (a C string) equals method_name byte
-// for byte, or null. Whole names only: a name with an embedded NUL matches
-// nothing.
+// Returns the first entry of table whose name (a C string) equals
+// method_name byte for byte, or null. Whole names only: a name with an
+// embedded NUL matches nothing.
 template <typename Entry, std::size_t kCount>
 const Entry* FindMethodEntry(const Entry (&table)[kCount], const std::string& method_name) {
   for (const Entry& entry : table) {

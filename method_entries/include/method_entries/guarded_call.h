@@ -1,0 +1,86 @@
+// The channel handler's one guard: it runs the entry a call names and gives
+// every answer. Flutter's client wrapper catches nothing that a handler
+// throws, so nothing leaves here; only running out of memory throws, in an
+// entry or in the wrapper while it encodes an answer.
+#ifndef METHOD_ENTRIES_GUARDED_CALL_H_
+#define METHOD_ENTRIES_GUARDED_CALL_H_
+
+#include <flutter/encodable_value.h>
+#include <flutter/method_call.h>
+#include <flutter/method_result.h>
+#include <platform/method_table.h>
+
+#include <cstddef>
+
+#include "method_entries/method_entry.h"
+
+namespace method_entries {
+
+// What a plug-in's guard answers where no row does.
+struct GuardFallbacks {
+  // The answer when not implemented, for a name no row has, cannot be given
+  // itself; null: nothing is answered.
+  const EntryError* unknown_failure;
+  // True: when a row's failure answer cannot be given either, the guard
+  // answers not implemented, which takes no memory. False: nothing is
+  // answered, and the wrapper's result ends the call unanswered.
+  bool not_implemented_after_failure;
+};
+
+// Gives an answer and lets nothing escape.
+template <typename Answer>
+void TryToAnswer(Answer answer) noexcept {
+  try {
+    answer();
+  } catch (...) {
+  }
+}
+
+// Runs the row of table that the call names and gives its outcome, or
+// answers not implemented. When the call fails part-way, the row's cleanup
+// (if the entry changed state) and its failure answer follow; a Done whose
+// answer could not be given is answered true once more instead. The wrapper
+// drops an answer after one that went out, so the call is answered once.
+template <typename Plugin, std::size_t kCount>
+void AnswerCall(const MethodEntry<Plugin> (&table)[kCount], const GuardFallbacks& fallbacks,
+                Plugin& plugin, const flutter::MethodCall<flutter::EncodableValue>& method_call,
+                flutter::MethodResult<flutter::EncodableValue>& result) noexcept {
+  const MethodEntry<Plugin>* entry = nullptr;
+  try {
+    entry = platform::FindMethodEntry(table, method_call.method_name());
+    if (entry == nullptr) {
+      result.NotImplemented();
+      return;
+    }
+  } catch (...) {
+    if (const EntryError* failure = fallbacks.unknown_failure) {
+      TryToAnswer([&result, failure] { result.Error(failure->code, failure->message); });
+    }
+    return;
+  }
+  EntryProgress progress;
+  bool done = false;
+  try {
+    const Outcome outcome = entry->run(plugin, method_call.arguments(), progress);
+    done = outcome.done();
+    outcome.AnswerTo(result);
+    if (entry->answered != nullptr) entry->answered(plugin);
+    return;
+  } catch (...) {
+  }
+  if (done) {
+    TryToAnswer([&result] { result.Success(flutter::EncodableValue(true)); });
+    return;
+  }
+  try {
+    if (progress.changes_state() && entry->cleanup != nullptr) entry->cleanup(plugin);
+    entry->failure().AnswerTo(result);
+    return;
+  } catch (...) {
+  }
+  if (fallbacks.not_implemented_after_failure) TryToAnswer([&result] { result.NotImplemented(); });
+}
+
+}  // namespace method_entries
+
+#endif  // METHOD_ENTRIES_GUARDED_CALL_H_

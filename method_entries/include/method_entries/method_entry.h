@@ -1,0 +1,110 @@
+// What a channel entry returns and what a row of a plug-in's method table
+// holds besides it. Header-only, with Flutter's types: only the plug-ins
+// include it.
+#ifndef METHOD_ENTRIES_METHOD_ENTRY_H_
+#define METHOD_ENTRIES_METHOD_ENTRY_H_
+
+#include <flutter/encodable_value.h>
+#include <flutter/method_result.h>
+
+#include <string>
+#include <utility>
+
+namespace method_entries {
+
+// An error as the interface hears it: a code and a message.
+struct EntryError {
+  const char* code;
+  const char* message;
+};
+
+// What an entry answers. The guard gives the answer; an entry never holds
+// the call's result.
+class Outcome {
+ public:
+  // Answers value. When the answer cannot be given, the call has failed:
+  // the guard runs the row's cleanup and gives its failure answer.
+  static Outcome Success(flutter::EncodableValue value) {
+    return Outcome(Kind::kSuccess, std::move(value), std::string(), std::string());
+  }
+  // Answers true when succeeded, else error.
+  static Outcome SuccessOr(bool succeeded, const EntryError& error) {
+    return succeeded ? Success(flutter::EncodableValue(true)) : Error(error);
+  }
+  // Answers true for work that is done and stays done: when the answer
+  // cannot be given, the guard tries true once more and nothing is undone.
+  static Outcome Done() {
+    return Outcome(Kind::kDone, flutter::EncodableValue(true), std::string(), std::string());
+  }
+  // Answers the error code and message.
+  static Outcome Error(std::string code, std::string message) {
+    return Outcome(Kind::kError, flutter::EncodableValue(), std::move(code), std::move(message));
+  }
+  static Outcome Error(const EntryError& error) { return Error(error.code, error.message); }
+
+  bool done() const { return kind_ == Kind::kDone; }
+
+  // Gives the answer; throws when it cannot be given (out of memory while
+  // the wrapper encodes it), before anything was sent.
+  void AnswerTo(flutter::MethodResult<flutter::EncodableValue>& result) const {
+    if (kind_ == Kind::kError) {
+      result.Error(code_, message_);
+    } else {
+      result.Success(value_);
+    }
+  }
+
+ private:
+  enum class Kind { kSuccess, kDone, kError };
+
+  Outcome(Kind kind, flutter::EncodableValue value, std::string code, std::string message)
+      : kind_(kind),
+        value_(std::move(value)),
+        code_(std::move(code)),
+        message_(std::move(message)) {}
+
+  Kind kind_;
+  flutter::EncodableValue value_;  // of a success
+  std::string code_;               // of an error
+  std::string message_;            // of an error
+};
+
+// Returns the error as a failure answer, for a row's failure field.
+template <const EntryError& kError>
+Outcome ErrorAnswer() {
+  return Outcome::Error(kError);
+}
+
+// Tells the guard how far a running entry got.
+class EntryProgress {
+ public:
+  // Marks that from here on the entry changes state that a failure must put
+  // right: should the call fail now, the row's cleanup runs first.
+  void ChangesState() { changes_state_ = true; }
+  bool changes_state() const { return changes_state_; }
+
+ private:
+  bool changes_state_ = false;
+};
+
+// One row of a plug-in's method table.
+template <typename Plugin>
+struct MethodEntry {
+  // The method's name, compared byte for byte.
+  const char* name;
+  // Checks the argument (null when the call has none), does the work and
+  // returns what to answer. It throws only when memory runs out.
+  Outcome (*run)(Plugin& plugin, const flutter::EncodableValue* argument, EntryProgress& progress);
+  // Returns the answer of a call that failed part-way (run threw, or its
+  // answer could not be given).
+  Outcome (*failure)();
+  // Puts right what a failed call may have left half-changed, once the entry
+  // said it changes state; null when nothing needs it.
+  void (*cleanup)(Plugin& plugin);
+  // Runs once run's own answer has been given; null when nothing needs it.
+  void (*answered)(Plugin& plugin);
+};
+
+}  // namespace method_entries
+
+#endif  // METHOD_ENTRIES_METHOD_ENTRY_H_

@@ -1,0 +1,41 @@
+// One listing of an install folder, which rules out the file names it cannot
+// hold without asking the file system for each.
+#ifndef MVUTILS_PLUGIN_FOLDER_LISTING_H_
+#define MVUTILS_PLUGIN_FOLDER_LISTING_H_
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace mvutils {
+
+// True for a file name that only a directory entry of its own length can
+// answer, unit for unit, ASCII letters in either case: runs of letters,
+// digits, '-' and '_' joined by single dots, and no device name. The file
+// system gives such a name no other meaning (no trailing dots or blanks to
+// drop, no wildcard, stream, short-name or device alias), so a folder whose
+// listing has no such entry does not hold it.
+bool IsListableName(const std::wstring& name);
+
+// The entries of one folder, long and short names. A folder that cannot be
+// listed, or is too big, rules nothing out.
+class FolderListing {
+ public:
+  explicit FolderListing(const std::wstring& folder);
+
+  // False only when no entry can be the file name (see IsListableName): none
+  // of the same length equals it, ASCII letters without case, where any unit
+  // outside ASCII counts as equal.
+  bool MayHold(const std::wstring& name) const;
+
+ private:
+  void Add(const wchar_t* name);
+
+  bool listed_ = false;
+  std::unordered_set<std::wstring> plain_;  // entries of ASCII units only
+  std::vector<std::wstring> wide_;          // the others
+};
+
+}  // namespace mvutils
+
+#endif  // MVUTILS_PLUGIN_FOLDER_LISTING_H_
