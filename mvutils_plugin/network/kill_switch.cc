@@ -8,7 +8,8 @@
 #include <win_constants/sdk_constants.h>
 
 #include "../debug_log.h"
-#include "address_helpers.h"
+#include "app_id_lookup.h"
+#include "condition_values.h"
 #include "wfp_filters.h"
 
 namespace mvutils {
@@ -238,13 +239,12 @@ bool AddSelfRules(AppIdLookup& identifiers) {
   DeleteOwnFilters(engine.get(), FWPM_SUBLAYER_UNIVERSAL,
                    std::wstring(kFilterNamePrefix) + L"Allow Self");
   if (!AllowApp(engine.get(), self, true, identifiers)) return false;
-  return AllowApp(engine.get(), ParentFolder(self) + L"\\" + platform::kServiceExecutableName, true,
+  return AllowApp(engine.get(),
+                  platform::ParentFolder(self) + L"\\" + platform::kServiceExecutableName, true,
                   identifiers);
 }
 
 }  // namespace
-
-std::wstring ParentFolder(const std::wstring& path) { return platform::ParentFolder(path); }
 
 bool AddSelfRules() {
   AppIdLookup identifiers({});

@@ -23,9 +23,6 @@ bool EnableKillSwitch(const std::vector<std::wstring>& apps, const std::wstring&
 // Removes every filter of the client; false when one could not be removed.
 bool DisableKillSwitch();
 
-// The folder of path under the usual path grammar; roots stay whole.
-std::wstring ParentFolder(const std::wstring& path);
-
 }  // namespace mvutils
 
 #endif  // MVUTILS_PLUGIN_NETWORK_KILL_SWITCH_H_

@@ -3,7 +3,8 @@
 #include <win_constants/sdk_constants.h>
 
 #include "../debug_log.h"
-#include "address_helpers.h"
+#include "app_id_lookup.h"
+#include "condition_values.h"
 
 namespace mvutils {
 

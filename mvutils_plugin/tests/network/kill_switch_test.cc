@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <platform/path_helpers.h>
 #include <test_support/wine_paths.h>
 
 #include <string>
@@ -23,7 +24,7 @@ std::wstring SelfPath() {
   wchar_t buffer[MAX_PATH];
   return std::wstring(buffer, GetModuleFileNameW(nullptr, buffer, MAX_PATH));
 }
-std::wstring ServicePath() { return mvutils::ParentFolder(SelfPath()) + L"\\mvservice.exe"; }
+std::wstring ServicePath() { return platform::ParentFolder(SelfPath()) + L"\\mvservice.exe"; }
 
 // The local permits for everyone (or, with a suffix, for one application).
 std::vector<std::wstring> LocalPermitNames(const std::wstring& suffix) {
