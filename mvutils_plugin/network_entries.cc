@@ -78,14 +78,14 @@ void HandleNrptEnable(const flutter::EncodableValue* argument, MethodResult& res
         }
         const std::vector<std::wstring> dns_servers = GetStringListArg(*arguments, "dnsServers");
         const std::vector<std::wstring> domains = GetStringListArg(*arguments, "domains");
-        AnswerDone(result, SetNrptRules(domains, dns_servers), kNrptEnableError);
+        AnswerDone(result, SetNrptRules(domains, dns_servers).ok(), kNrptEnableError);
       },
       [&result] { AnswerError(result, kNrptEnableError); });
 }
 
 void HandleNrptDisable(const flutter::EncodableValue* /*argument*/, MethodResult& result) {
   AnswerGuarded(
-      result, [&result] { AnswerDone(result, DisableNrpt(), kNrptDisableError); },
+      result, [&result] { AnswerDone(result, DisableNrpt().ok(), kNrptDisableError); },
       [&result] { AnswerError(result, kNrptDisableError); });
 }
 
