@@ -15,7 +15,7 @@ namespace mvutils {
 namespace {
 
 // The error each entry answers when its operation fails.
-constexpr EntryError kSelfRulesError = {"KILL_SWITCH_SELF", "Can't add self rule"};
+constexpr EntryError kExcludeSelfWfpError = {"KILL_SWITCH_SELF", "Can't add self rule"};
 constexpr EntryError kKillSwitchEnableError = {"KILL_SWITCH_ENABLE", "Cant enable Kill Switch"};
 constexpr EntryError kKillSwitchDisableError = {"KILL_SWITCH_DISABLE", "Cant disable Kill Switch"};
 constexpr EntryError kNrptEnableError = {"NRPT_ENABLE", "Cant set NRPT rules"};
@@ -27,8 +27,8 @@ void HandleExcludeSelfWfp(const flutter::EncodableValue* /*argument*/, MethodRes
   // Stopped part-way, the step leaves what its own failure leaves: at most
   // one self permit, and the rest of the policy as it was.
   AnswerGuarded(
-      result, [&result] { AnswerDone(result, AddSelfRules(), kSelfRulesError); },
-      [&result] { AnswerError(result, kSelfRulesError); });
+      result, [&result] { AnswerDone(result, ExcludeSelfWfp().ok(), kExcludeSelfWfpError); },
+      [&result] { AnswerError(result, kExcludeSelfWfpError); });
 }
 
 void HandleKillSwitchEnable(const flutter::EncodableValue* argument, MethodResult& result) {
@@ -39,6 +39,8 @@ void HandleKillSwitchEnable(const flutter::EncodableValue* argument, MethodResul
         const auto* map =
             argument == nullptr ? nullptr : std::get_if<flutter::EncodableMap>(argument);
         if (map == nullptr) {
+          // Answers the message that the interface's contract fixes for this
+          // code, although the argument is a map; it stays as it is.
           result.Error("KILL_SWITCH_RANGE", "Expected a list of strings");
           return;
         }
@@ -46,7 +48,7 @@ void HandleKillSwitchEnable(const flutter::EncodableValue* argument, MethodResul
         std::wstring mode = GetStringArg(*map, "mode", kKillSwitchModeOff);
         std::vector<std::wstring> site_ips = GetStringListArg(*map, "siteIps");
         filters_touched = true;
-        AnswerDone(result, EnableKillSwitch(apps, mode, site_ips), kKillSwitchEnableError);
+        AnswerDone(result, EnableKillSwitch(apps, mode, site_ips).ok(), kKillSwitchEnableError);
       },
       // Stopped part-way, the blocks could stay in force without the permits
       // the interface asked for: every filter of ours goes, as after a failed
@@ -59,7 +61,7 @@ void HandleKillSwitchEnable(const flutter::EncodableValue* argument, MethodResul
 
 void HandleKillSwitchDisable(const flutter::EncodableValue* /*argument*/, MethodResult& result) {
   AnswerGuarded(
-      result, [&result] { AnswerDone(result, DisableKillSwitch(), kKillSwitchDisableError); },
+      result, [&result] { AnswerDone(result, DisableKillSwitch().ok(), kKillSwitchDisableError); },
       // Stopped part-way (the blocks go first), the removal is tried once more.
       [&result] {
         DisableKillSwitch();

@@ -1,5 +1,5 @@
-// The pure rules that turn texts into filter values and name a filter, as
-// tables.
+// The pure rules that turn texts into filter values, and one filter built
+// from its record, as tables.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,15 +54,16 @@ TEST(FormatAddressPrefixTest, PrintsTheAddressUnmasked) {
 }
 
 TEST(BuildFilterTest, NamesAndWeighsPermitsAndBlocks) {
-  mvutils::ConditionList conditions;
-  std::wstring name = L"IP 10.0.0.0/8";
+  mvutils::FilterRecord permit(mvutils::FilterAction::kPermit, 1000);
+  permit.name = L"IP 10.0.0.0/8";
   FWPM_FILTER0 filter;
-  mvutils::BuildFilter(filter, name, conditions, false);
+  mvutils::BuildFilter(filter, permit);
   EXPECT_EQ(L"Mirovel V2 Allow IP 10.0.0.0/8", std::wstring(filter.displayData.name));
   EXPECT_EQ(1000u, *filter.weight.uint64);
   EXPECT_EQ(nullptr, filter.filterCondition);
-  name = mvutils::AddProtocolCondition(conditions, 6);
-  mvutils::BuildFilter(filter, name, conditions, true);
+  mvutils::FilterRecord block(mvutils::FilterAction::kBlock, 0);
+  block.name = mvutils::AddProtocolCondition(block, 6);
+  mvutils::BuildFilter(filter, block);
   EXPECT_EQ(L"Mirovel V2 Block Protocol TCP", std::wstring(filter.displayData.name));
   EXPECT_EQ(0u, *filter.weight.uint64);
   EXPECT_EQ(static_cast<UINT32>(FWP_ACTION_BLOCK), filter.action.type);
