@@ -96,13 +96,7 @@ std::wstring ReadKeyString(HKEY key, const wchar_t* value_name) {
   return TrimWhitespace(text);
 }
 
-// ASCII letters in lower case, every other unit unchanged.
-std::wstring AsciiLower(std::wstring text) {
-  for (wchar_t& unit : text) {
-    if (unit >= L'A' && unit <= L'Z') unit = static_cast<wchar_t>(unit - L'A' + L'a');
-  }
-  return text;
-}
+using platform::AsciiLower;
 
 bool IsPlainNameUnit(wchar_t unit) {
   return (unit >= L'a' && unit <= L'z') || (unit >= L'A' && unit <= L'Z') ||
