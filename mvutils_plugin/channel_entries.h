@@ -17,7 +17,7 @@ using method_entries::EntryProgress;
 using method_entries::Outcome;
 
 // The errors of the network policy's entries, when their operation fails.
-inline constexpr EntryError kSelfRulesError = {"KILL_SWITCH_SELF", "Can't add self rule"};
+inline constexpr EntryError kExcludeSelfWfpError = {"KILL_SWITCH_SELF", "Can't add self rule"};
 inline constexpr EntryError kKillSwitchEnableError = {"KILL_SWITCH_ENABLE",
                                                       "Cant enable Kill Switch"};
 inline constexpr EntryError kKillSwitchDisableError = {"KILL_SWITCH_DISABLE",

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 
+#include <platform/path_helpers.h>
 #include <win_resources/scoped_handles.h>
 
 namespace mvutils {
 
 namespace {
 
+using platform::AsciiLower;
 using win_resources::ScopedFindHandle;
 
 constexpr size_t kMostListedEntries = 4096;  // a bigger folder is not listed
@@ -21,14 +23,6 @@ constexpr const wchar_t* kDeviceNames[] = {
     L"com4", L"com5", L"com6", L"com7", L"com8", L"com9", L"lpt0", L"lpt1",
     L"lpt2", L"lpt3", L"lpt4", L"lpt5", L"lpt6", L"lpt7", L"lpt8", L"lpt9",
 };
-
-// ASCII letters in lower case, every other unit unchanged.
-std::wstring AsciiLower(std::wstring text) {
-  for (wchar_t& unit : text) {
-    if (unit >= L'A' && unit <= L'Z') unit = static_cast<wchar_t>(unit - L'A' + L'a');
-  }
-  return text;
-}
 
 bool IsPlainNameUnit(wchar_t unit) {
   return (unit >= L'a' && unit <= L'z') || (unit >= L'A' && unit <= L'Z') ||

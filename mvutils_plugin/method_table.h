@@ -20,7 +20,7 @@ inline constexpr MethodEntry kMethodTable[] = {
     {"resolveApp", HandleResolveApp, NothingResolved, nullptr, nullptr},
     // Stopped part-way, the step leaves what its own failure leaves: at most
     // one self permit, and the rest of the policy as it was.
-    {"excludeSelfWFP", HandleExcludeSelfWfp, ErrorAnswer<kSelfRulesError>, nullptr, nullptr},
+    {"excludeSelfWFP", HandleExcludeSelfWfp, ErrorAnswer<kExcludeSelfWfpError>, nullptr, nullptr},
     {"killSwitchEnable", HandleKillSwitchEnable, ErrorAnswer<kKillSwitchEnableError>,
      RemoveKillSwitch, nullptr},
     {"nrptEnable", HandleNrptEnable, ErrorAnswer<kNrptEnableError>, nullptr, nullptr},

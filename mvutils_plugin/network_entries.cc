@@ -13,25 +13,29 @@ namespace mvutils {
 
 Outcome HandleExcludeSelfWfp(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValue* /*argument*/,
                              EntryProgress& /*progress*/) {
-  return Outcome::SuccessOr(AddSelfRules(), kSelfRulesError);
+  return Outcome::SuccessOr(ExcludeSelfWfp().ok(), kExcludeSelfWfpError);
 }
 
 Outcome HandleKillSwitchEnable(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValue* argument,
                                EntryProgress& progress) {
   const auto* map = argument == nullptr ? nullptr : std::get_if<flutter::EncodableMap>(argument);
-  if (map == nullptr) return Outcome::Error("KILL_SWITCH_RANGE", "Expected a list of strings");
+  if (map == nullptr) {
+    // Answers the message that the interface's contract fixes for this code,
+    // although the argument is a map; it stays as it is.
+    return Outcome::Error("KILL_SWITCH_RANGE", "Expected a list of strings");
+  }
   std::vector<std::wstring> apps = GetStringListArg(*map, "apps");
   std::wstring mode = GetStringArg(*map, "mode", kKillSwitchModeOff);
   std::vector<std::wstring> site_ips = GetStringListArg(*map, "siteIps");
   progress.ChangesState();
-  return Outcome::SuccessOr(EnableKillSwitch(apps, mode, site_ips), kKillSwitchEnableError);
+  return Outcome::SuccessOr(EnableKillSwitch(apps, mode, site_ips).ok(), kKillSwitchEnableError);
 }
 
 Outcome HandleKillSwitchDisable(MvUtilsPlugin& /*plugin*/,
                                 const flutter::EncodableValue* /*argument*/,
                                 EntryProgress& progress) {
   progress.ChangesState();
-  return Outcome::SuccessOr(DisableKillSwitch(), kKillSwitchDisableError);
+  return Outcome::SuccessOr(DisableKillSwitch().ok(), kKillSwitchDisableError);
 }
 
 void RemoveKillSwitch(MvUtilsPlugin& /*plugin*/) { DisableKillSwitch(); }
@@ -42,12 +46,12 @@ Outcome HandleNrptEnable(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValu
   if (arguments == nullptr) return Outcome::Error("NRPT_RANGE", "Expected a map of lists");
   const std::vector<std::wstring> dns_servers = GetStringListArg(*arguments, "dnsServers");
   const std::vector<std::wstring> domains = GetStringListArg(*arguments, "domains");
-  return Outcome::SuccessOr(SetNrptRules(domains, dns_servers), kNrptEnableError);
+  return Outcome::SuccessOr(SetNrptRules(domains, dns_servers).ok(), kNrptEnableError);
 }
 
 Outcome HandleNrptDisable(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValue* /*argument*/,
                           EntryProgress& /*progress*/) {
-  return Outcome::SuccessOr(DisableNrpt(), kNrptDisableError);
+  return Outcome::SuccessOr(DisableNrpt().ok(), kNrptDisableError);
 }
 
 }  // namespace mvutils

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app_resolver.h"
-#include "network/address_helpers.h"
+#include "network/condition_values.h"
 #include "network/wfp_filters.h"
 
 namespace {

@@ -64,7 +64,7 @@ int main() {
     WfpStandInAccounting before{};
     WfpStandInGetAccounting(&before);
     auto start = std::chrono::steady_clock::now();
-    bool enabled = mvutils::EnableKillSwitch(run_apps, run.mode, run_sites);
+    bool enabled = mvutils::EnableKillSwitch(run_apps, run.mode, run_sites).ok();
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     WfpStandInAccounting after{};

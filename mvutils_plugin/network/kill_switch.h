@@ -5,26 +5,26 @@
 #include <string>
 #include <vector>
 
+#include "network_status.h"
+
 namespace mvutils {
 
 // Replaces the two self permits: the client executable and the VPN service
 // beside it may always communicate.
-bool AddSelfRules();
+NetworkStatus ExcludeSelfWfp();
 
-// The mode without per-application rules, which an absent mode also means.
+// Names the mode without per-application rules, which an absent mode also
+// means.
 inline constexpr wchar_t kKillSwitchModeOff[] = L"PerAppProxyMode.off";
 
 // Replaces every filter of the client by the policy of mode, one of
-// "PerAppProxyMode.off", ".exclude" or ".include". On failure no filter of the
-// client is left.
-bool EnableKillSwitch(const std::vector<std::wstring>& apps, const std::wstring& mode,
-                      const std::vector<std::wstring>& site_ips);
+// "PerAppProxyMode.off", ".exclude" or ".include". Leaves no filter of the
+// client on failure.
+NetworkStatus EnableKillSwitch(const std::vector<std::wstring>& apps, const std::wstring& mode,
+                               const std::vector<std::wstring>& site_ips);
 
-// Removes every filter of the client; false when one could not be removed.
-bool DisableKillSwitch();
-
-// The folder of path under the usual path grammar; roots stay whole.
-std::wstring ParentFolder(const std::wstring& path);
+// Removes every filter of the client; fails when one could not be removed.
+NetworkStatus DisableKillSwitch();
 
 }  // namespace mvutils
 

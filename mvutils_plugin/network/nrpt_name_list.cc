@@ -14,8 +14,9 @@ std::vector<std::wstring> BuildNrptNameList(const std::vector<std::wstring>& dom
     const size_t start = domain.find_first_not_of(L'.');
     if (start == std::wstring::npos) continue;
     std::wstring bare = domain.substr(start);
-    // An embedded NUL would end this entry early inside the multi-string and,
-    // where it leaves an empty entry, end the whole list there.
+    // Skips an entry with an embedded NUL, which would end the entry early
+    // inside the multi-string and, where it leaves an empty entry, end the
+    // whole list there.
     if (HasNul(bare)) continue;
     names.push_back(bare);
     names.push_back(L"." + bare);

@@ -8,24 +8,26 @@
 
 namespace mvutils {
 
-// For each domain, in order: its leading dots removed, then the domain itself
-// and the domain behind one dot (example.com gives example.com and
-// .example.com). Entries that are empty once the dots are gone are skipped,
-// and so are entries holding a NUL, which the registry's string lists cannot
-// carry. Nothing else is changed: no trimming, case folding or de-duplication.
+// Builds the names of a domain list: for each domain, in order, with its
+// leading dots removed, the domain itself and the domain behind one dot
+// (example.com gives example.com and .example.com). Skips entries that are
+// empty once the dots are gone, and entries holding a NUL, which the
+// registry's string lists cannot carry. Changes nothing else: no trimming,
+// case folding or de-duplication.
 std::vector<std::wstring> BuildNrptNameList(const std::vector<std::wstring>& domains);
 
-// The elements with separator before each one, except while the text built
-// so far is still empty: an empty first element leaves no separator behind,
-// an empty last one leaves a trailing separator.
+// Joins the elements with separator before each one, except while the text
+// built so far is still empty: an empty first element leaves no separator
+// behind, an empty last one leaves a trailing separator.
 std::wstring JoinWithSeparator(const std::vector<std::wstring>& elements,
                                const std::wstring& separator);
 
-// Whether an element holds a NUL: such a text would end early in a registry
-// string and hide what follows it.
+// Tells whether an element holds a NUL: such a text would end early in a
+// registry string and hide what follows it.
 bool AnyHoldsNul(const std::vector<std::wstring>& elements);
 
-// REG_MULTI_SZ data: each name followed by a NUL, then one more NUL.
+// Returns the REG_MULTI_SZ data of names: each name followed by a NUL, then
+// one more NUL.
 std::wstring ToMultiString(const std::vector<std::wstring>& names);
 
 }  // namespace mvutils

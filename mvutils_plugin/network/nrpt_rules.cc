@@ -16,7 +16,7 @@ namespace {
 using win_resources::ScopedLibrary;
 using win_resources::ScopedRegKey;
 
-// Registry keys and values, as the DNS Client service reads them.
+// Names the registry keys and values as the DNS Client service reads them.
 constexpr wchar_t kNrptPolicyKey[] =  // under HKEY_LOCAL_MACHINE
     L"SYSTEM\\CurrentControlSet\\services\\Dnscache\\Parameters\\DnsPolicyConfig";
 constexpr wchar_t kNrptRuleKeyName[] = L"{9f1e4b2c-7a3d-4c58-b6e1-2f0a8d5c3719}";
@@ -39,11 +39,12 @@ static_assert(kPolicyRemoveAccess == 0x3001F, "policy key access for removal");
 static_assert(kPolicyCreateAccess == 0x2001F, "policy key access for creation");
 static_assert(kRuleCreateAccess == 0x20006, "rule key access");
 
-// Key names are at most 255 units; a longer one ends the enumeration.
+// Sizes the buffers: key names are at most 255 units, and a longer one ends
+// the enumeration.
 constexpr DWORD kKeyNameBufferUnits = 256;
 constexpr DWORD kCommentBufferBytes = 512;
 
-// The rule's values, written in this order.
+// Lists the rule's values, written in this order.
 enum class RuleData { kVersion, kNameList, kDnsServers, kConfigOptions, kComment };
 struct RuleValue {
   const wchar_t* name;
@@ -58,7 +59,7 @@ constexpr RuleValue kRuleValues[] = {
     {kCommentValue, REG_SZ, RuleData::kComment},
 };
 
-// What the rule's values hold for one call.
+// Holds what the rule's values hold for one call.
 struct RuleContents {
   std::wstring name_list;    // multi-string, terminators included
   std::wstring dns_servers;  // joined, without terminator
@@ -69,7 +70,7 @@ LSTATUS WriteDword(HKEY key, const wchar_t* name, DWORD value) {
                         sizeof(value));
 }
 
-// units: the whole data, terminators included.
+// Writes units of text, the whole data with its terminators.
 LSTATUS WriteText(HKEY key, const wchar_t* name, DWORD type, const wchar_t* text, size_t units) {
   return RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(text),
                         static_cast<DWORD>(units * sizeof(wchar_t)));
@@ -93,12 +94,14 @@ LSTATUS WriteRuleValue(HKEY rule, const RuleValue& value, const RuleContents& co
   return ERROR_INVALID_PARAMETER;
 }
 
-// Each value is written only while every write before it succeeded.
-bool WriteRuleValues(HKEY rule, const RuleContents& contents) {
+// Writes each value only while every write before it succeeded, and returns
+// the first failure.
+LSTATUS WriteRuleValues(HKEY rule, const RuleContents& contents) {
   for (const RuleValue& value : kRuleValues) {
-    if (WriteRuleValue(rule, value, contents) != ERROR_SUCCESS) return false;
+    const LSTATUS status = WriteRuleValue(rule, value, contents);
+    if (status != ERROR_SUCCESS) return status;
   }
-  return true;
+  return ERROR_SUCCESS;
 }
 
 // A rule key of ours under another name: a "Comment" that is a REG_SZ equal
@@ -124,6 +127,7 @@ bool CarriesOurComment(HKEY policy, const std::wstring& sub_key_name) {
   return text == kNrptRuleComment;
 }
 
+// Names the sub keys of policy that are rule keys of ours.
 std::vector<std::wstring> SelectRuleKeys(HKEY policy) {
   std::vector<std::wstring> selected;
   for (DWORD index = 0;; ++index) {
@@ -143,19 +147,20 @@ std::vector<std::wstring> SelectRuleKeys(HKEY policy) {
 
 }  // namespace
 
-bool RemoveNrptRules(bool* removed) {
+NetworkStatus RemoveNrptRules(bool* removed) {
   if (removed != nullptr) *removed = false;
   ScopedRegKey policy;
   LSTATUS status =
       RegOpenKeyExW(HKEY_LOCAL_MACHINE, kNrptPolicyKey, 0, kPolicyRemoveAccess, policy.receive());
-  if (status == ERROR_FILE_NOT_FOUND) return true;
+  if (status == ERROR_FILE_NOT_FOUND) return NetworkStatus::Success();
   if (status != ERROR_SUCCESS) {
     DebugLogCode(L"C++: NRPT open policy root failed. Error: ", static_cast<uint32_t>(status));
-    return false;
+    return NetworkStatus::Failure(NetworkStep::kOpenNrptPolicy, static_cast<uint32_t>(status));
   }
 
-  // Deleting while enumerating would shift the indexes: select first.
-  bool result = true;
+  // Selects the keys first: deleting while enumerating would shift the
+  // indexes.
+  NetworkStatus result = NetworkStatus::Success();
   for (const std::wstring& sub_key_name : SelectRuleKeys(policy.get())) {
     status = RegDeleteTreeW(policy.get(), sub_key_name.c_str());
     if (status == ERROR_SUCCESS) {
@@ -163,7 +168,10 @@ bool RemoveNrptRules(bool* removed) {
       if (removed != nullptr) *removed = true;
     } else if (status != ERROR_FILE_NOT_FOUND) {
       DebugLogCode(L"C++: NRPT rule delete error: ", static_cast<uint32_t>(status));
-      result = false;
+      if (result.ok()) {
+        result =
+            NetworkStatus::Failure(NetworkStep::kDeleteNrptRule, static_cast<uint32_t>(status));
+      }
     }
   }
   return result;
@@ -175,33 +183,36 @@ void FlushResolverCache() {
   using FlushFunction = BOOL(WINAPI*)();
   auto flush =
       reinterpret_cast<FlushFunction>(GetProcAddress(dnsapi.get(), "DnsFlushResolverCache"));
-  if (flush != nullptr) flush();  // a failed flush changes nothing we could mend
+  // Ignores a failed flush, which changes nothing we could mend.
+  if (flush != nullptr) flush();
 }
 
-bool DisableNrpt() {
+NetworkStatus DisableNrpt() {
   bool removed = false;
-  const bool result = RemoveNrptRules(&removed);
+  const NetworkStatus result = RemoveNrptRules(&removed);
   if (removed) FlushResolverCache();
   return result;
 }
 
-bool SetNrptRules(const std::vector<std::wstring>& domains,
-                  const std::vector<std::wstring>& dns_servers) {
+NetworkStatus SetNrptRules(const std::vector<std::wstring>& domains,
+                           const std::vector<std::wstring>& dns_servers) {
   if (domains.empty() || dns_servers.empty()) return DisableNrpt();
-  // A registry string ends at its first NUL, so such an entry cannot be
-  // written as asked: the call fails before the rule in force is touched.
+  // Fails before the rule in force is touched when an entry holds a NUL: a
+  // registry string ends at its first NUL, so such an entry cannot be
+  // written as asked.
   if (AnyHoldsNul(domains) || AnyHoldsNul(dns_servers)) {
     DebugLog(L"C++: NRPT entry holds a NUL, rule left as it was");
-    return false;
+    return NetworkStatus::Failure(NetworkStep::kCheckNrptEntries, ERROR_INVALID_PARAMETER);
   }
 
-  // Built before the old rule goes, so that a list without a usable name
-  // removes the rule exactly as DisableNrpt does, flush included.
+  // Builds the names before the old rule goes, so that a list without a
+  // usable name removes the rule exactly as DisableNrpt does, flush included.
   const std::vector<std::wstring> names = BuildNrptNameList(domains);
   if (names.empty()) return DisableNrpt();
 
-  // The values always go into a fresh key.
-  if (!RemoveNrptRules(nullptr)) return false;
+  // Removes every rule first, so that the values always go into a fresh key.
+  const NetworkStatus removed = RemoveNrptRules(nullptr);
+  if (!removed.ok()) return removed;
 
   ScopedRegKey policy;
   LSTATUS status =
@@ -209,7 +220,7 @@ bool SetNrptRules(const std::vector<std::wstring>& domains,
                       kPolicyCreateAccess, nullptr, policy.receive(), nullptr);
   if (status != ERROR_SUCCESS) {
     DebugLogCode(L"C++: NRPT create policy root failed. Error: ", static_cast<uint32_t>(status));
-    return false;
+    return NetworkStatus::Failure(NetworkStep::kCreateNrptPolicy, static_cast<uint32_t>(status));
   }
   ScopedRegKey rule;
   status = RegCreateKeyExW(policy.get(), kNrptRuleKeyName, 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -217,23 +228,24 @@ bool SetNrptRules(const std::vector<std::wstring>& domains,
   policy.reset();
   if (status != ERROR_SUCCESS) {
     DebugLogCode(L"C++: NRPT create rule failed. Error: ", static_cast<uint32_t>(status));
-    return false;
+    return NetworkStatus::Failure(NetworkStep::kCreateNrptRule, static_cast<uint32_t>(status));
   }
 
   const RuleContents contents{ToMultiString(names),
                               JoinWithSeparator(dns_servers, kDnsServerSeparator)};
-  const bool written = WriteRuleValues(rule.get(), contents);
+  status = WriteRuleValues(rule.get(), contents);
   rule.reset();
-  if (written) {
+  if (status == ERROR_SUCCESS) {
     DebugLog(L"C++: NRPT rule set for " + JoinWithSeparator(names, kLoggedNameSeparator) +
              L" via " + contents.dns_servers);
     FlushResolverCache();
-    return true;
+    return NetworkStatus::Success();
   }
   DebugLog(L"C++: NRPT rule write failed, rolling back");
-  RemoveNrptRules(nullptr);  // finds the half-written key by its name
+  // Removes the half-written key, which RemoveNrptRules finds by its name.
+  RemoveNrptRules(nullptr);
   FlushResolverCache();
-  return false;
+  return NetworkStatus::Failure(NetworkStep::kWriteNrptRule, static_cast<uint32_t>(status));
 }
 
 }  // namespace mvutils

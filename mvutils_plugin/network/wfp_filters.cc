@@ -3,32 +3,33 @@
 #include <win_constants/sdk_constants.h>
 
 #include "../debug_log.h"
-#include "address_helpers.h"
+#include "app_id_lookup.h"
+#include "condition_values.h"
 
 namespace mvutils {
-
-uint64_t filter_weight = kPermitWeight;
 
 namespace {
 
 constexpr UINT32 kEnumPageSize = 100;
 
-FWPM_FILTER_CONDITION0& Append(ConditionList& conditions, const GUID& field, FWP_DATA_TYPE type) {
+FWPM_FILTER_CONDITION0& Append(FilterRecord& filter, const GUID& field, FWP_DATA_TYPE type) {
   FWPM_FILTER_CONDITION0 condition{};
   condition.fieldKey = field;
   condition.matchType = FWP_MATCH_EQUAL;
   condition.conditionValue.type = type;
-  conditions.push_back(condition);
-  return conditions.back();
+  filter.conditions.push_back(condition);
+  return filter.conditions.back();
 }
 
-// The engine only reads condition values; the records just lack const.
+// Drops const from an address entry: the engine only reads condition values,
+// and its records just lack const.
 FWP_V4_ADDR_AND_MASK* Mutable(const FWP_V4_ADDR_AND_MASK* entry) {
   return const_cast<FWP_V4_ADDR_AND_MASK*>(entry);
 }
 
-// A condition on the application that has no identifier would, if the
-// engine took it, match every application: such a filter is never sent.
+// Tells whether filter has a condition on the application without an
+// identifier. The engine would take such a condition to match every
+// application, so such a filter is never sent.
 bool LacksAppIdentifier(const FWPM_FILTER0& filter) {
   for (UINT32 i = 0; i < filter.numFilterConditions; ++i) {
     const FWPM_FILTER_CONDITION0& condition = filter.filterCondition[i];
@@ -42,85 +43,83 @@ bool LacksAppIdentifier(const FWPM_FILTER0& filter) {
 
 }  // namespace
 
-win_resources::ScopedWfpEngine OpenFilterEngine() {
-  win_resources::ScopedWfpEngine engine;
+NetworkStatus OpenFilterEngine(win_resources::ScopedWfpEngine& engine) {
   DWORD status = FwpmEngineOpen0(nullptr, kRpcAuthnWinNt, nullptr, nullptr, engine.receive());
   if (status != 0) {
     DebugLogCode(L"C++: Failed to open WFP engine. Error: ", status);
     engine.release();
-    return {};
+    return NetworkStatus::Failure(NetworkStep::kOpenEngine, status);
   }
-  return engine;
+  return NetworkStatus::Success();
 }
 
-void BuildFilter(FWPM_FILTER0& filter, std::wstring& name, ConditionList& conditions, bool block) {
-  filter_weight = block ? kBlockWeight : kPermitWeight;
-  name = std::wstring(kFilterNamePrefix) + (block ? L"Block " : L"Allow ") + name;
+void BuildFilter(FWPM_FILTER0& filter, FilterRecord& record) {
+  const bool block = record.action == FilterAction::kBlock;
+  record.display_name =
+      std::wstring(kFilterNamePrefix) + (block ? L"Block " : L"Allow ") + record.name;
   filter = FWPM_FILTER0{};
-  filter.displayData.name = name.data();
+  filter.displayData.name = record.display_name.data();
   filter.layerKey = FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4;
   filter.subLayerKey = FWPM_SUBLAYER_UNIVERSAL;
   filter.weight.type = FWP_UINT64;
-  filter.weight.uint64 = &filter_weight;
-  filter.numFilterConditions = static_cast<UINT32>(conditions.size());
-  filter.filterCondition = conditions.empty() ? nullptr : conditions.data();
+  filter.weight.uint64 = &record.weight;
+  filter.numFilterConditions = static_cast<UINT32>(record.conditions.size());
+  filter.filterCondition = record.conditions.empty() ? nullptr : record.conditions.data();
   filter.action.type = block ? FWP_ACTION_BLOCK : FWP_ACTION_PERMIT;
 }
 
-bool AddFilter(HANDLE engine, const FWPM_FILTER0& filter) {
+NetworkStatus AddFilter(HANDLE engine, const FWPM_FILTER0& filter) {
   const std::wstring name = filter.displayData.name;
   DWORD status = LacksAppIdentifier(filter) ? static_cast<DWORD>(FWP_E_NULL_POINTER)
                                             : FwpmFilterAdd0(engine, &filter, nullptr, nullptr);
   if (status != 0) {
     DebugLogCode(L"C++: Error add rule " + name + L" Error:", status);
-    return false;
+    return NetworkStatus::Failure(NetworkStep::kAddFilter, status);
   }
   DebugLog(L"C++: Rule added " + name);
-  return true;
+  return NetworkStatus::Success();
 }
 
-std::wstring AddAppCondition(ConditionList& conditions, const std::wstring& app,
+std::wstring AddAppCondition(FilterRecord& filter, const std::wstring& app,
                              AppIdLookup& identifiers) {
-  // The engine only reads the identifier; the record just lacks const.
-  Append(conditions, FWPM_CONDITION_ALE_APP_ID, FWP_BYTE_BLOB_TYPE).conditionValue.byteBlob =
+  // Drops const from the identifier, which the engine only reads; its record
+  // just lacks const.
+  Append(filter, FWPM_CONDITION_ALE_APP_ID, FWP_BYTE_BLOB_TYPE).conditionValue.byteBlob =
       const_cast<FWP_BYTE_BLOB*>(identifiers.Get(app));
   return L"App " + app;
 }
 
-std::wstring AddLocalAddressCondition(ConditionList& conditions,
-                                      const FWP_V4_ADDR_AND_MASK* entry) {
-  Append(conditions, FWPM_CONDITION_IP_LOCAL_ADDRESS, FWP_V4_ADDR_MASK).conditionValue.v4AddrMask =
+std::wstring AddLocalAddressCondition(FilterRecord& filter, const FWP_V4_ADDR_AND_MASK* entry) {
+  Append(filter, FWPM_CONDITION_IP_LOCAL_ADDRESS, FWP_V4_ADDR_MASK).conditionValue.v4AddrMask =
       Mutable(entry);
   return L"IP " + FormatAddressPrefix(entry->addr, entry->mask);
 }
 
-std::wstring AddRemoteAddressCondition(ConditionList& conditions,
-                                       const FWP_V4_ADDR_AND_MASK* entry) {
-  Append(conditions, FWPM_CONDITION_IP_REMOTE_ADDRESS, FWP_V4_ADDR_MASK).conditionValue.v4AddrMask =
+std::wstring AddRemoteAddressCondition(FilterRecord& filter, const FWP_V4_ADDR_AND_MASK* entry) {
+  Append(filter, FWPM_CONDITION_IP_REMOTE_ADDRESS, FWP_V4_ADDR_MASK).conditionValue.v4AddrMask =
       Mutable(entry);
   return L"IP " + FormatAddressPrefix(entry->addr, entry->mask);
 }
 
-std::wstring AddInterfaceCondition(ConditionList& conditions, const std::wstring& interface_name,
-                                   uint64_t& luid_slot) {
-  luid_slot = FindInterfaceLuid(interface_name);
-  if (luid_slot == 0) {
+std::wstring AddInterfaceCondition(FilterRecord& filter, const std::wstring& interface_name) {
+  filter.interface_luid = FindInterfaceLuid(interface_name);
+  if (filter.interface_luid == 0) {
     DebugLog(L"C++: Failed to get index for VPN Interface: " + interface_name);
     return std::wstring();
   }
-  Append(conditions, FWPM_CONDITION_IP_LOCAL_INTERFACE, FWP_UINT64).conditionValue.uint64 =
-      &luid_slot;
+  Append(filter, FWPM_CONDITION_IP_LOCAL_INTERFACE, FWP_UINT64).conditionValue.uint64 =
+      &filter.interface_luid;
   return L"VPN Interface " + interface_name;
 }
 
-std::wstring AddRemotePortCondition(ConditionList& conditions, uint16_t port) {
-  Append(conditions, FWPM_CONDITION_IP_REMOTE_PORT, FWP_UINT16).conditionValue.uint16 = port;
+std::wstring AddRemotePortCondition(FilterRecord& filter, uint16_t port) {
+  Append(filter, FWPM_CONDITION_IP_REMOTE_PORT, FWP_UINT16).conditionValue.uint16 = port;
   return L"Port " + std::to_wstring(port);
 }
 
-std::wstring AddProtocolCondition(ConditionList& conditions, uint8_t protocol) {
-  conditions.clear();
-  Append(conditions, FWPM_CONDITION_IP_PROTOCOL, FWP_UINT8).conditionValue.uint8 = protocol;
+std::wstring AddProtocolCondition(FilterRecord& filter, uint8_t protocol) {
+  filter.conditions.clear();
+  Append(filter, FWPM_CONDITION_IP_PROTOCOL, FWP_UINT8).conditionValue.uint8 = protocol;
   return protocol == kIpProtocolTcp ? L"Protocol TCP" : L"Protocol UDP";
 }
 
@@ -132,14 +131,15 @@ std::wstring FormatAddressPrefix(uint32_t address, uint32_t mask) {
          std::to_wstring(bits);
 }
 
-bool DeleteOwnFilters(HANDLE engine, const GUID& sublayer_key, const std::wstring& name_prefix) {
+NetworkStatus DeleteOwnFilters(HANDLE engine, const GUID& sublayer_key,
+                               const std::wstring& name_prefix) {
   win_resources::ScopedWfpFilterEnum enumeration(engine);
   DWORD status = FwpmFilterCreateEnumHandle0(engine, nullptr, enumeration.receive());
   if (status != 0) {
     DebugLogCode(L"C++: Create enumerator error: ", status);
-    return false;
+    return NetworkStatus::Failure(NetworkStep::kListFilters, status);
   }
-  bool complete = true;
+  NetworkStatus result = NetworkStatus::Success();
   UINT32 count = 0;
   do {
     win_resources::ScopedWfpMemory<FWPM_FILTER0*> page;
@@ -147,7 +147,7 @@ bool DeleteOwnFilters(HANDLE engine, const GUID& sublayer_key, const std::wstrin
     status = FwpmFilterEnum0(engine, enumeration.get(), kEnumPageSize, page.receive(), &count);
     if (status != 0) {
       DebugLogCode(L"C++: Enumerate error: ", status);
-      complete = false;
+      if (result.ok()) result = NetworkStatus::Failure(NetworkStep::kListFilters, status);
       break;
     }
     for (UINT32 i = 0; i < count; ++i) {
@@ -160,12 +160,15 @@ bool DeleteOwnFilters(HANDLE engine, const GUID& sublayer_key, const std::wstrin
         DebugLog(L"C++: Rule deleted: " + name);
       } else {
         DebugLogCode(L"C++: Rule delete error: ", status);
-        // Gone already (another client deleted it) is what we wanted.
-        if (status != static_cast<DWORD>(FWP_E_FILTER_NOT_FOUND)) complete = false;
+        // Counts a filter already gone (another client deleted it) as
+        // deleted: that is what was wanted.
+        if (status != static_cast<DWORD>(FWP_E_FILTER_NOT_FOUND) && result.ok()) {
+          result = NetworkStatus::Failure(NetworkStep::kDeleteFilter, status);
+        }
       }
     }
   } while (count == kEnumPageSize);
-  return complete;
+  return result;
 }
 
 }  // namespace mvutils

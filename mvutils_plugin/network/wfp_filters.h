@@ -16,67 +16,82 @@
 #include <string>
 #include <vector>
 
+#include "network_status.h"
+
 namespace mvutils {
 
 class AppIdLookup;
 
 inline constexpr wchar_t kFilterNamePrefix[] = L"Mirovel V2 ";
-inline constexpr uint64_t kPermitWeight = 1000;
-inline constexpr uint64_t kBlockWeight = 0;
-inline constexpr uint64_t kSelfWeight = 0xFFFFFFFFFFFFFFFFull;
 
 // IP protocol numbers.
 inline constexpr uint8_t kIpProtocolTcp = 6;
 inline constexpr uint8_t kIpProtocolUdp = 17;
 
-// The weight of the filter being built: every record points at it, so it is
-// read when AddFilter submits the record. One platform thread builds and adds
-// filters, with nothing in between.
-extern uint64_t filter_weight;
+// Says what a filter does with the flows it matches.
+enum class FilterAction { kPermit, kBlock };
 
-// The conditions of one filter, all of which must hold. The records point at
-// values that the caller keeps alive until the add returns.
+// Holds the conditions of one filter, all of which must hold.
 using ConditionList = std::vector<FWPM_FILTER_CONDITION0>;
 
-// The local engine, not dynamic, so that filters outlive the handle; empty
-// (and logged) when it cannot be opened.
-win_resources::ScopedWfpEngine OpenFilterEngine();
+// Holds one filter of ours whole: its action, its weight, its name, its
+// conditions and the interface LUID that an interface condition points at.
+// The conditions point into the record and at values that the caller keeps
+// alive until the add returns (addresses, identifiers), so a record is
+// neither copied nor moved.
+struct FilterRecord {
+  FilterRecord(FilterAction action, uint64_t weight) : action(action), weight(weight) {}
+  FilterRecord(const FilterRecord&) = delete;
+  FilterRecord& operator=(const FilterRecord&) = delete;
 
-// Fills filter as a permit (or a block) at the fixed layer and sublayer with
-// the conditions, sets filter_weight, and replaces name by the full display
-// name ("Mirovel V2 Allow " or "Mirovel V2 Block " + name), which the record
-// points into.
-void BuildFilter(FWPM_FILTER0& filter, std::wstring& name, ConditionList& conditions, bool block);
+  FilterAction action;
+  uint64_t weight;
+  std::wstring name;  // the text after "Mirovel V2 Allow " or "Mirovel V2 Block "
+  ConditionList conditions;
+  uint64_t interface_luid = 0;
+  std::wstring display_name;  // set by BuildFilter
+};
 
-// Submits filter; true when the engine took it. Logged either way.
-bool AddFilter(HANDLE engine, const FWPM_FILTER0& filter);
+// Opens the local engine, not dynamic, so that filters outlive the handle.
+// Logs a failure and leaves engine empty then.
+NetworkStatus OpenFilterEngine(win_resources::ScopedWfpEngine& engine);
 
-// Each appends one condition and returns its name fragment.
+// Fills filter from record at the fixed layer and sublayer: its action, its
+// weight and its conditions. Sets record's display name to "Mirovel V2 Allow "
+// or "Mirovel V2 Block " + its name. The filter points into record.
+void BuildFilter(FWPM_FILTER0& filter, FilterRecord& record);
+
+// Submits filter and logs the outcome. Refuses, without asking the engine, a
+// filter with an application condition that has no identifier.
+NetworkStatus AddFilter(HANDLE engine, const FWPM_FILTER0& filter);
+
+// Each appends one condition to filter and returns its name fragment.
 //
-// The application's identifier comes from the operation's lookup, which finds
-// it once and holds it until the operation ends, so that one identifier
-// serves every filter of the application. When none can be had the condition
-// carries none, and AddFilter refuses the filter.
-std::wstring AddAppCondition(ConditionList& conditions, const std::wstring& app,
+// AddAppCondition takes the application's identifier from the operation's
+// lookup, which finds it once and holds it until the operation ends, so that
+// one identifier serves every filter of the application. When none can be
+// had the condition carries none, and AddFilter refuses the filter.
+std::wstring AddAppCondition(FilterRecord& filter, const std::wstring& app,
                              AppIdLookup& identifiers);
-std::wstring AddLocalAddressCondition(ConditionList& conditions, const FWP_V4_ADDR_AND_MASK* entry);
-std::wstring AddRemoteAddressCondition(ConditionList& conditions,
-                                       const FWP_V4_ADDR_AND_MASK* entry);
+std::wstring AddLocalAddressCondition(FilterRecord& filter, const FWP_V4_ADDR_AND_MASK* entry);
+std::wstring AddRemoteAddressCondition(FilterRecord& filter, const FWP_V4_ADDR_AND_MASK* entry);
 // Appends nothing and returns empty text when no adapter has that name.
-std::wstring AddInterfaceCondition(ConditionList& conditions, const std::wstring& interface_name,
-                                   uint64_t& luid_slot);
-std::wstring AddRemotePortCondition(ConditionList& conditions, uint16_t port);
-// Empties the list first: the protocol is always the first condition.
-std::wstring AddProtocolCondition(ConditionList& conditions, uint8_t protocol);
+std::wstring AddInterfaceCondition(FilterRecord& filter, const std::wstring& interface_name);
+std::wstring AddRemotePortCondition(FilterRecord& filter, uint16_t port);
+// Empties the list first, so that the protocol is always the filter's first
+// condition.
+std::wstring AddProtocolCondition(FilterRecord& filter, uint8_t protocol);
 
-// "a.b.c.d/n": the address as given, n the leading one bits of the mask.
+// Formats "a.b.c.d/n": the address as given, n the leading one bits of mask.
 std::wstring FormatAddressPrefix(uint32_t address, uint32_t mask);
 
 // Deletes every filter in sublayer_key whose display name starts with
 // name_prefix (case respected), walking all filters of the engine in pages.
-// Errors are logged; the result is false when a selected filter could not be
-// deleted or the walk could not be completed.
-bool DeleteOwnFilters(HANDLE engine, const GUID& sublayer_key, const std::wstring& name_prefix);
+// Logs every error and goes on past a filter it could not delete; a filter
+// already gone counts as deleted. Returns the first failure: a filter left
+// behind, or a walk that could not be completed.
+NetworkStatus DeleteOwnFilters(HANDLE engine, const GUID& sublayer_key,
+                               const std::wstring& name_prefix);
 
 }  // namespace mvutils
 

@@ -52,6 +52,13 @@ std::wstring ParentFolder(const std::wstring& path) {
   return path.substr(0, end < root ? root : end);
 }
 
+std::wstring AsciiLower(std::wstring text) {
+  for (wchar_t& unit : text) {
+    if (unit >= L'A' && unit <= L'Z') unit = static_cast<wchar_t>(unit - L'A' + L'a');
+  }
+  return text;
+}
+
 std::wstring StripQuotes(const std::wstring& text) {
   if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"') {
     return text.substr(1, text.size() - 2);

@@ -43,6 +43,25 @@ TEST(PathHelpers, ParentFolderKeepsRootsWhole) {
               {L"a.exe", L""}});
 }
 
+TEST(PathHelpers, ParentFolderDropsTheLastElementButNeverTheRoot) {
+  ExpectRule(platform::ParentFolder,
+             {{L"C:\\Program Files\\Mirovel\\Mirovel.V2.exe", L"C:\\Program Files\\Mirovel"},
+              {L"C:\\dir\\\\a.exe", L"C:\\dir"},
+              {L"C:\\a.exe", L"C:\\"},
+              {L"\\\\server\\share\\a.exe", L"\\\\server\\share\\"},
+              {L"\\\\server\\share\\dir\\a.exe", L"\\\\server\\share\\dir"}});
+}
+
+TEST(PathHelpers, AsciiLowerFoldsOnlyAsciiLetters) {
+  ExpectRule([](const std::wstring& text) { return platform::AsciiLower(text); },
+             {{L"Notepad.EXE", L"notepad.exe"},
+              {L"AZ@[`az{", L"az@[`az{"},
+              {L"\u00C4RGER.exe", L"\u00C4rger.exe"},
+              {L"\u0130I.exe", L"\u0130i.exe"},
+              {L"", L""}});
+  EXPECT_EQ(platform::AsciiLower(std::wstring(L"A\0B", 3)), std::wstring(L"a\0b", 3));
+}
+
 TEST(PathHelpers, QuotesAndIconIndexes) {
   ExpectRule(
       platform::StripQuotes,

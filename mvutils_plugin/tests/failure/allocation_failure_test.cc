@@ -338,7 +338,7 @@ TEST_F(KillSwitchAllocationTest, EnableLeavesItsWholePolicyOrNoFilter) {
 TEST_F(KillSwitchAllocationTest, ARangeErrorChangesNoFilter) {
   const EncodableValue list(EncodableList{EncodableValue("PerAppProxyMode.off")});
   SweepAllocations(
-      "killSwitchEnable", &list, [] { Prepare([] { ASSERT_TRUE(mvutils::AddSelfRules()); }); },
+      "killSwitchEnable", &list, [] { Prepare([] { ASSERT_TRUE(mvutils::ExcludeSelfWfp()); }); },
       [](const Answer& answer, bool failed) {
         ExpectNothingHeld();
         EXPECT_TRUE(IsError(answer, "KILL_SWITCH_RANGE") ||

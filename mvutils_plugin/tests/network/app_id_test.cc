@@ -12,7 +12,7 @@
 
 #include "../inventory_test_support.h"
 #include "engine_fixture.h"
-#include "network/address_helpers.h"
+#include "network/app_id_lookup.h"
 
 namespace mvutils_test {
 namespace {

@@ -135,12 +135,12 @@ TEST_F(ForeignFiltersTest, NamesLikeOursThatAreNotOursAreLeftAlone) {
     bool (*run)();
     size_t own_after;
   } steps[] = {
-      {"self rules", [] { return mvutils::AddSelfRules(); }, 2},
-      {"enable", [] { return mvutils::EnableKillSwitch({}, kOff, {}); },
+      {"exclude self", [] { return mvutils::ExcludeSelfWfp().ok(); }, 2},
+      {"enable", [] { return mvutils::EnableKillSwitch({}, kOff, {}).ok(); },
        VpnAdapterLuid() != 0 ? 11u : 10u},
-      {"self rules again", [] { return mvutils::AddSelfRules(); },
+      {"exclude self again", [] { return mvutils::ExcludeSelfWfp().ok(); },
        VpnAdapterLuid() != 0 ? 11u : 10u},
-      {"disable", [] { return mvutils::DisableKillSwitch(); }, 0},
+      {"disable", [] { return mvutils::DisableKillSwitch().ok(); }, 0},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.label);
@@ -237,7 +237,8 @@ TEST_F(ForeignFiltersTest, TheDeleteWalkTurnsPagesAtTheirBoundaries) {
     ASSERT_EQ(row.ours, OwnFilters().size());
 
     const WfpStandInAccounting start = Accounting();
-    win_resources::ScopedWfpEngine engine = mvutils::OpenFilterEngine();
+    win_resources::ScopedWfpEngine engine;
+    ASSERT_TRUE(mvutils::OpenFilterEngine(engine));
     ASSERT_TRUE(engine);
     EXPECT_TRUE(mvutils::DeleteOwnFilters(engine.get(), FWPM_SUBLAYER_UNIVERSAL,
                                           mvutils::kFilterNamePrefix));

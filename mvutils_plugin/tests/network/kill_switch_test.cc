@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <platform/path_helpers.h>
 #include <test_support/wine_paths.h>
 
 #include <string>
@@ -23,7 +24,7 @@ std::wstring SelfPath() {
   wchar_t buffer[MAX_PATH];
   return std::wstring(buffer, GetModuleFileNameW(nullptr, buffer, MAX_PATH));
 }
-std::wstring ServicePath() { return mvutils::ParentFolder(SelfPath()) + L"\\mvservice.exe"; }
+std::wstring ServicePath() { return platform::ParentFolder(SelfPath()) + L"\\mvservice.exe"; }
 
 // The local permits for everyone (or, with a suffix, for one application).
 std::vector<std::wstring> LocalPermitNames(const std::wstring& suffix) {
@@ -131,7 +132,8 @@ TEST_F(KillSwitchTest, EachModeLeavesItsFilterSet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(c.result, mvutils::EnableKillSwitch(c.apps, c.mode, {L"203.0.113.7/24", L"bad"}));
+    EXPECT_EQ(c.result,
+              mvutils::EnableKillSwitch(c.apps, c.mode, {L"203.0.113.7/24", L"bad"}).ok());
     EXPECT_EQ(c.names, OwnFilterNames());
   }
 }
@@ -143,8 +145,8 @@ TEST_F(KillSwitchTest, EnablingAgainReplacesTheWholeSet) {
   ASSERT_TRUE(mvutils::EnableKillSwitch({}, kOff, {}));
   EXPECT_EQ(OffModeNames(), OwnFilterNames());
   // Self rules again replace only the two self permits.
-  ASSERT_TRUE(mvutils::AddSelfRules());
-  ASSERT_TRUE(mvutils::AddSelfRules());
+  ASSERT_TRUE(mvutils::ExcludeSelfWfp());
+  ASSERT_TRUE(mvutils::ExcludeSelfWfp());
   std::vector<std::wstring> names = OwnFilterNames();
   EXPECT_EQ(OffModeNames().size(), names.size());
   EXPECT_EQ(2, std::count(names.begin(), names.end(), L"Mirovel V2 Allow Self"));
@@ -216,7 +218,7 @@ TEST_F(KillSwitchTest, EveryFailedAddEndsInTheDocumentedState) {
                    << std::string(mode.mode.begin(), mode.mode.end()) << " failing add " << k);
       ResetEngine();
       Fault(kWfpFilterAdd, static_cast<uint32_t>(k));
-      bool enabled = mvutils::EnableKillSwitch({app_}, mode.mode, {L"203.0.113.7/24"});
+      bool enabled = mvutils::EnableKillSwitch({app_}, mode.mode, {L"203.0.113.7/24"}).ok();
       std::vector<std::wstring> expected;
       if (k > mode.essential) {
         size_t lost_from = k - 1;
@@ -267,7 +269,7 @@ TEST_F(KillSwitchTest, OtherEngineFailuresDuringEnable) {
     ResetEngine();
     ASSERT_TRUE(mvutils::EnableKillSwitch({app_}, kExclude, {}));
     Fault(c.function, c.nth);
-    EXPECT_EQ(c.result, mvutils::EnableKillSwitch({app_}, kExclude, {}));
+    EXPECT_EQ(c.result, mvutils::EnableKillSwitch({app_}, kExclude, {}).ok());
     std::vector<std::wstring> names = OwnFilterNames();
     if (c.function == kWfpGetAppIdFromFileName && c.result) {
       // The app's permit is missing: the app stays held to the VPN.
@@ -278,6 +280,53 @@ TEST_F(KillSwitchTest, OtherEngineFailuresDuringEnable) {
       EXPECT_TRUE(names.empty());
     }
   }
+}
+
+// A failure keeps the step that met it and that step's Windows code up to
+// the entry, which alone answers the interface's fixed error.
+TEST_F(KillSwitchTest, AFailureCarriesItsStepAndCode) {
+  using mvutils::NetworkStep;
+  constexpr uint32_t kInjected = 0x80320001;  // what Fault makes a call return
+  struct Case {
+    const char* label;
+    WfpStandInFunction function;  // kWfpFunctionCount: no fault
+    uint32_t nth;
+    const wchar_t* mode;
+    NetworkStep step;
+    uint32_t code;
+  } cases[] = {
+      {"enable's engine open", kWfpEngineOpen, 1, kExclude, NetworkStep::kOpenEngine, kInjected},
+      {"first enumeration handle", kWfpFilterCreateEnumHandle, 1, kExclude,
+       NetworkStep::kListFilters, kInjected},
+      {"first page", kWfpFilterEnum, 1, kExclude, NetworkStep::kListFilters, kInjected},
+      {"first delete", kWfpFilterDeleteById, 1, kExclude, NetworkStep::kDeleteFilter, kInjected},
+      {"first add", kWfpFilterAdd, 1, kExclude, NetworkStep::kAddFilter, kInjected},
+      // The engine is never asked to add a filter whose application has no
+      // identifier.
+      {"client identifier", kWfpGetAppIdFromFileName, 1, kExclude, NetworkStep::kAddFilter,
+       static_cast<uint32_t>(FWP_E_NULL_POINTER)},
+      {"unknown mode", kWfpFunctionCount, 0, L"", NetworkStep::kChooseMode,
+       static_cast<uint32_t>(ERROR_INVALID_PARAMETER)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ResetEngine();
+    ASSERT_TRUE(mvutils::EnableKillSwitch({app_}, kExclude, {}));
+    if (c.function != kWfpFunctionCount) Fault(c.function, c.nth);
+    const mvutils::NetworkStatus status = mvutils::EnableKillSwitch({app_}, c.mode, {});
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(c.step, status.failed_step);
+    EXPECT_EQ(c.code, status.code);
+  }
+  ResetEngine();
+  ASSERT_TRUE(mvutils::EnableKillSwitch({}, kOff, {}));
+  Fault(kWfpFilterDeleteById, 3);
+  const mvutils::NetworkStatus disabled = mvutils::DisableKillSwitch();
+  EXPECT_EQ(NetworkStep::kDeleteFilter, disabled.failed_step);
+  EXPECT_EQ(kInjected, disabled.code);
+  EXPECT_TRUE(mvutils::DisableKillSwitch());
+  EXPECT_TRUE(mvutils::ExcludeSelfWfp());
+  EXPECT_TRUE(mvutils::DisableKillSwitch());
 }
 
 // Within one enable each distinct path is handed to the engine once, and an
@@ -341,7 +390,7 @@ TEST_F(KillSwitchTest, DisableReportsFiltersItCouldNotRemove) {
     SCOPED_TRACE(c.label);
     ASSERT_TRUE(mvutils::EnableKillSwitch({}, kOff, {}));
     Fault(c.function, c.nth);
-    EXPECT_EQ(c.result, mvutils::DisableKillSwitch());
+    EXPECT_EQ(c.result, mvutils::DisableKillSwitch().ok());
     EXPECT_EQ(c.left, OwnFilters().size());
     EXPECT_TRUE(mvutils::DisableKillSwitch()) << "a second disable finishes the job";
     EXPECT_TRUE(OwnFilters().empty());

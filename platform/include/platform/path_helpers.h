@@ -17,6 +17,11 @@ std::wstring FileStem(const std::wstring& path);
 // separator; roots ("X:\", "X:", "\\server\share\", "\") stay whole.
 std::wstring ParentFolder(const std::wstring& path);
 
+// Returns text with its ASCII letters in lower case and every other unit
+// unchanged: file names of running processes and of listed folders are
+// compared so.
+std::wstring AsciiLower(std::wstring text);
+
 // The text inside one pair of double quotes around all of it; else the text.
 std::wstring StripQuotes(const std::wstring& text);
 

@@ -1,10 +1,10 @@
-// The pure rules of the network helpers, as tables.
+// The pure rules that turn texts into filter values, and one filter built
+// from its record, as tables.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "network/address_helpers.h"
-#include "network/kill_switch.h"
+#include "network/condition_values.h"
 #include "network/wfp_filters.h"
 
 namespace mvutils_test {
@@ -54,34 +54,19 @@ TEST(FormatAddressPrefixTest, PrintsTheAddressUnmasked) {
 }
 
 TEST(BuildFilterTest, NamesAndWeighsPermitsAndBlocks) {
-  mvutils::ConditionList conditions;
-  std::wstring name = L"IP 10.0.0.0/8";
+  mvutils::FilterRecord permit(mvutils::FilterAction::kPermit, 1000);
+  permit.name = L"IP 10.0.0.0/8";
   FWPM_FILTER0 filter;
-  mvutils::BuildFilter(filter, name, conditions, false);
+  mvutils::BuildFilter(filter, permit);
   EXPECT_EQ(L"Mirovel V2 Allow IP 10.0.0.0/8", std::wstring(filter.displayData.name));
   EXPECT_EQ(1000u, *filter.weight.uint64);
   EXPECT_EQ(nullptr, filter.filterCondition);
-  name = mvutils::AddProtocolCondition(conditions, 6);
-  mvutils::BuildFilter(filter, name, conditions, true);
+  mvutils::FilterRecord block(mvutils::FilterAction::kBlock, 0);
+  block.name = mvutils::AddProtocolCondition(block, 6);
+  mvutils::BuildFilter(filter, block);
   EXPECT_EQ(L"Mirovel V2 Block Protocol TCP", std::wstring(filter.displayData.name));
   EXPECT_EQ(0u, *filter.weight.uint64);
   EXPECT_EQ(static_cast<UINT32>(FWP_ACTION_BLOCK), filter.action.type);
-}
-
-TEST(ParentFolderTest, DropsTheLastElementButNeverTheRoot) {
-  struct Case {
-    const wchar_t* path;
-    const wchar_t* parent;
-  } cases[] = {
-      {L"C:\\Program Files\\Mirovel\\Mirovel.V2.exe", L"C:\\Program Files\\Mirovel"},
-      {L"C:\\dir\\\\a.exe", L"C:\\dir"},
-      {L"C:\\a.exe", L"C:\\"},
-      {L"\\\\server\\share\\a.exe", L"\\\\server\\share\\"},
-      {L"\\\\server\\share\\dir\\a.exe", L"\\\\server\\share\\dir"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.parent, mvutils::ParentFolder(c.path));
-  }
 }
 
 TEST(FindInterfaceLuidTest, NameMustMatchWithCase) {
