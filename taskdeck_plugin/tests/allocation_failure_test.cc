@@ -1,5 +1,5 @@
 // The real plug-in DLL in the stand-in embedding, running out of memory one
-// allocation at a time (test_support::FailingAllocation): while registering,
+// allocation at a time (test_support::MallocImportFailure): while registering,
 // in "setItems" and in "ready". What is left must be sound: no handler or
 // delegate bound to a plug-in object that is gone, the method's error as the
 // answer, nothing queued lost. ctest runs this program twice, once with the
@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 #include <jumplist_shell/records.h>
 #include <taskdeck_plugin/taskdeck_plugin_c_api.h>
-#include <test_support/allocation_faults.h>
+#include <test_support/malloc_import_failure.h>
 
 #include <cwchar>
 #include <memory>
@@ -29,7 +29,7 @@ using flutter::EncodableMap;
 using flutter::EncodableValue;
 using jumplist_shell::Method;
 using test_support::CountAllocations;
-using test_support::FailingAllocation;
+using test_support::MallocImportFailure;
 
 constexpr ULONG_PTR kForwardTag = 0x544B4431;
 constexpr Method kTransactionMethods[] = {Method::kBeginList, Method::kCommitList,
@@ -159,21 +159,21 @@ int AllocationsOf(const std::string& method, const EncodableValue& argument, Pre
 // and the runtime tolerates a failure there (an exit handler that cannot be
 // recorded). After it, every allocation of a registration is needed: losing
 // any one abandons the registration.
-TEST(TaskdeckAllocationFaultTest, FailedRegistrationLeavesNothingBound) {
+TEST(TaskdeckAllocationFailureTest, FailedRegistrationLeavesNothingBound) {
   ASSERT_NE(PluginModule(), nullptr);
   Engine().Register();
-  int failed = 0;
+  int abandoned = 0;
   for (int nth = 1;; ++nth) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
     Engine engine;
-    bool fired = false;
+    bool failed = false;
     {
-      FailingAllocation fault(PluginModule(), nth);
-      ASSERT_TRUE(fault.installed());
+      MallocImportFailure allocation(PluginModule(), nth);
+      ASSERT_TRUE(allocation.installed());
       engine.Register();
-      fired = fault.fired();
+      failed = allocation.failed();
     }
-    if (!fired) {
+    if (!failed) {
       // The registration needs fewer allocations: it works.
       EXPECT_TRUE(engine.Forward("disconnect"));
       std::vector<std::string> queued = LaunchActions();
@@ -181,7 +181,7 @@ TEST(TaskdeckAllocationFaultTest, FailedRegistrationLeavesNothingBound) {
       EXPECT_EQ(engine.Call("ready"), ListText(queued));
       break;
     }
-    ++failed;
+    ++abandoned;
     // A handler or delegate left bound would call a plug-in object that was
     // freed.
     ASSERT_EQ(engine.Handlers(), 0);
@@ -189,13 +189,13 @@ TEST(TaskdeckAllocationFaultTest, FailedRegistrationLeavesNothingBound) {
     ASSERT_FALSE(engine.Forward("disconnect"));
     EXPECT_EQ(engine.Call("ready"), "notImplemented");
   }
-  EXPECT_GT(failed, 0);
+  EXPECT_GT(abandoned, 0);
 }
 
 // Every allocation of the call fails in turn. Before the handler has the
 // call (the bridge's reply, result and decoding), the answer is the empty
 // one and nothing changes; from then on the plug-in answers its error.
-TEST(TaskdeckAllocationFaultTest, ReadyThatRunsOutOfMemoryAnswersAnErrorAndLosesNoTask) {
+TEST(TaskdeckAllocationFailureTest, ReadyThatRunsOutOfMemoryAnswersAnErrorAndLosesNoTask) {
   ASSERT_NE(PluginModule(), nullptr);
   auto queue_two = [](Engine& engine) {
     ASSERT_TRUE(engine.Forward("disconnect"));
@@ -216,9 +216,9 @@ TEST(TaskdeckAllocationFaultTest, ReadyThatRunsOutOfMemoryAnswersAnErrorAndLoses
     queue_two(engine);
     std::string answer;
     {
-      FailingAllocation fault(PluginModule(), nth);
+      MallocImportFailure allocation(PluginModule(), nth);
       answer = engine.Call("ready");
-      ASSERT_TRUE(fault.fired());
+      ASSERT_TRUE(allocation.failed());
     }
     EXPECT_EQ(answer, nth <= before_handler
                           ? "notImplemented"
@@ -235,7 +235,7 @@ TEST(TaskdeckAllocationFaultTest, ReadyThatRunsOutOfMemoryAnswersAnErrorAndLoses
 
 // A forwarded task that cannot be queued or sent is lost, but the message
 // goes on to the other delegates and the host, and later tasks arrive.
-TEST(TaskdeckAllocationFaultTest, ForwardThatRunsOutOfMemoryIsPassedOn) {
+TEST(TaskdeckAllocationFailureTest, ForwardThatRunsOutOfMemoryIsPassedOn) {
   ASSERT_NE(PluginModule(), nullptr);
   for (const bool ready : {false, true}) {
     SCOPED_TRACE(ready ? "after ready" : "before ready");
@@ -256,9 +256,9 @@ TEST(TaskdeckAllocationFaultTest, ForwardThatRunsOutOfMemoryIsPassedOn) {
       prepared(engine);
       bool handled = true;
       {
-        FailingAllocation fault(PluginModule(), nth);
+        MallocImportFailure allocation(PluginModule(), nth);
         handled = engine.Forward("disconnect");
-        ASSERT_TRUE(fault.fired());
+        ASSERT_TRUE(allocation.failed());
       }
       EXPECT_FALSE(handled);
       EXPECT_TRUE(engine.Forward("connect"));
@@ -309,7 +309,7 @@ EncodableValue OneTask(const char* id) {
 // The answer tells what is published: out of memory before the commit, the
 // previous list stays and the answer is the publication's failure; after it,
 // only the answer failed, and it is true.
-TEST(TaskdeckAllocationFaultTest, SetItemsThatRunsOutOfMemoryAnswersWhatIsPublished) {
+TEST(TaskdeckAllocationFailureTest, SetItemsThatRunsOutOfMemoryAnswersWhatIsPublished) {
   ASSERT_NE(PluginModule(), nullptr);
   const PublishedListOfThisProgram published_list;
   jumplist_shell::ResetObjectCounts();
@@ -334,9 +334,9 @@ TEST(TaskdeckAllocationFaultTest, SetItemsThatRunsOutOfMemoryAnswersWhatIsPublis
     for (Method method : kTransactionMethods) jumplist_shell::SetFault(method, 1000, E_FAIL);
     std::string answer;
     {
-      FailingAllocation fault(PluginModule(), nth);
+      MallocImportFailure allocation(PluginModule(), nth);
       answer = engine.Call("setItems", std::make_unique<EncodableValue>(items));
-      ASSERT_TRUE(fault.fired());
+      ASSERT_TRUE(allocation.failed());
     }
     if (answer == out_of_memory) {
       ++failures;
