@@ -13,6 +13,7 @@
 #include <flutter_stand_in.h>
 #include <gtest/gtest.h>
 #include <test_support/malloc_import_failure.h>
+#include <test_support/registration_sweep.h>
 
 #include <memory>
 #include <string>
@@ -91,30 +92,21 @@ class Engine {
 // any one abandons the registration.
 TEST(EdgedockAllocationFailureTest, FailedRegistrationLeavesNothingBound) {
   ASSERT_NE(PluginModule(), nullptr);
-  Engine().Register();
   int abandoned = 0;
-  for (int nth = 1;; ++nth) {
-    SCOPED_TRACE("allocation " + std::to_string(nth));
-    Engine engine;
-    bool failed = false;
-    {
-      MallocImportFailure allocation(PluginModule(), nth);
-      ASSERT_TRUE(allocation.installed());
-      engine.Register();
-      failed = allocation.failed();
-    }
-    if (!failed) {
-      // Every allocation of the registration was made: it works.
-      EXPECT_EQ(engine.Call("enableSnapping"), "true");
-      EXPECT_TRUE(engine.Snapping());
-      break;
-    }
-    ++abandoned;
-    // A handler left bound would call a plug-in object that was freed.
-    ASSERT_EQ(engine.Handlers(), 0);
-    EXPECT_EQ(engine.Call("enableSnapping"), "notImplemented");
-    EXPECT_FALSE(engine.Snapping());
-  }
+  ASSERT_NO_FATAL_FAILURE(test_support::SweepRegistrationAllocations<Engine>(
+      PluginModule(),
+      [](Engine& engine) {
+        // A handler left bound would call a plug-in object that was freed.
+        ASSERT_EQ(engine.Handlers(), 0);
+        EXPECT_EQ(engine.Call("enableSnapping"), "notImplemented");
+        EXPECT_FALSE(engine.Snapping());
+      },
+      [](Engine& engine) {
+        // Every allocation of the registration was made: it works.
+        EXPECT_EQ(engine.Call("enableSnapping"), "true");
+        EXPECT_TRUE(engine.Snapping());
+      },
+      &abandoned));
   EXPECT_GT(abandoned, 0);
 }
 

@@ -15,6 +15,7 @@
 #include <jumplist_shell/records.h>
 #include <taskdeck_plugin/taskdeck_plugin_c_api.h>
 #include <test_support/malloc_import_failure.h>
+#include <test_support/registration_sweep.h>
 
 #include <cwchar>
 #include <memory>
@@ -161,34 +162,25 @@ int AllocationsOf(const std::string& method, const EncodableValue& argument, Pre
 // any one abandons the registration.
 TEST(TaskdeckAllocationFailureTest, FailedRegistrationLeavesNothingBound) {
   ASSERT_NE(PluginModule(), nullptr);
-  Engine().Register();
   int abandoned = 0;
-  for (int nth = 1;; ++nth) {
-    SCOPED_TRACE("allocation " + std::to_string(nth));
-    Engine engine;
-    bool failed = false;
-    {
-      MallocImportFailure allocation(PluginModule(), nth);
-      ASSERT_TRUE(allocation.installed());
-      engine.Register();
-      failed = allocation.failed();
-    }
-    if (!failed) {
-      // The registration needs fewer allocations: it works.
-      EXPECT_TRUE(engine.Forward("disconnect"));
-      std::vector<std::string> queued = LaunchActions();
-      queued.push_back("disconnect");
-      EXPECT_EQ(engine.Call("ready"), ListText(queued));
-      break;
-    }
-    ++abandoned;
-    // A handler or delegate left bound would call a plug-in object that was
-    // freed.
-    ASSERT_EQ(engine.Handlers(), 0);
-    ASSERT_EQ(engine.WindowProcCallbacks(), 0);
-    ASSERT_FALSE(engine.Forward("disconnect"));
-    EXPECT_EQ(engine.Call("ready"), "notImplemented");
-  }
+  ASSERT_NO_FATAL_FAILURE(test_support::SweepRegistrationAllocations<Engine>(
+      PluginModule(),
+      [](Engine& engine) {
+        // A handler or delegate left bound would call a plug-in object that
+        // was freed.
+        ASSERT_EQ(engine.Handlers(), 0);
+        ASSERT_EQ(engine.WindowProcCallbacks(), 0);
+        ASSERT_FALSE(engine.Forward("disconnect"));
+        EXPECT_EQ(engine.Call("ready"), "notImplemented");
+      },
+      [](Engine& engine) {
+        // The registration needs fewer allocations: it works.
+        EXPECT_TRUE(engine.Forward("disconnect"));
+        std::vector<std::string> queued = LaunchActions();
+        queued.push_back("disconnect");
+        EXPECT_EQ(engine.Call("ready"), ListText(queued));
+      },
+      &abandoned));
   EXPECT_GT(abandoned, 0);
 }
 
