@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "shortcut_item_printing.h"
@@ -18,11 +19,38 @@ using flutter::EncodableValue;
 
 EncodableValue Text(const char* text) { return EncodableValue(std::string(text)); }
 
-EncodableValue Element(EncodableValue id) {
-  return EncodableValue(EncodableMap{{Text("id"), std::move(id)}});
-}
+// One element of the list as the interface sends it, built field by field.
+// A field takes any value, so that a case can give one of the wrong type;
+// IconPath and IconIndex fill the "icon" map, which Icon replaces whole.
+class Item {
+ public:
+  // An element without "id".
+  Item() = default;
+  explicit Item(EncodableValue id) { Set("id", std::move(id)); }
+  explicit Item(const char* id) : Item(Text(id)) {}
 
-EncodableValue Element(EncodableMap map) { return EncodableValue(std::move(map)); }
+  Item& Title(EncodableValue title) { return Set("title", std::move(title)); }
+  Item& Subtitle(EncodableValue subtitle) { return Set("subtitle", std::move(subtitle)); }
+  Item& Icon(EncodableValue icon) { return Set("icon", std::move(icon)); }
+  Item& IconPath(EncodableValue path) { return SetIconField("windowsPath", std::move(path)); }
+  Item& IconIndex(EncodableValue index) { return SetIconField("windowsIndex", std::move(index)); }
+
+  operator EncodableValue() const { return EncodableValue(fields_); }
+
+ private:
+  Item& Set(const char* key, EncodableValue value) {
+    fields_[Text(key)] = std::move(value);
+    return *this;
+  }
+  Item& SetIconField(const char* key, EncodableValue value) {
+    EncodableValue& icon = fields_[Text("icon")];
+    if (!std::holds_alternative<EncodableMap>(icon)) icon = EncodableValue(EncodableMap{});
+    std::get<EncodableMap>(icon)[Text(key)] = std::move(value);
+    return *this;
+  }
+
+  EncodableMap fields_;
+};
 
 EncodableValue List(std::vector<EncodableValue> elements) {
   return EncodableValue(EncodableList(std::move(elements)));
@@ -35,13 +63,11 @@ struct ParseCase {
 };
 
 TEST(ShortcutItemsParserTest, ParsesTheSetItemsArgument) {
-  const EncodableMap full = {
-      {Text("id"), Text("connect")},
-      {Text("title"), Text("Connect")},
-      {Text("subtitle"), Text("Connect to the fastest server")},
-      {Text("icon"), EncodableValue(EncodableMap{{Text("windowsPath"), Text("C:\\i.ico")},
-                                                 {Text("windowsIndex"), EncodableValue(3)}})},
-  };
+  const EncodableValue full = Item("connect")
+                                  .Title(Text("Connect"))
+                                  .Subtitle(Text("Connect to the fastest server"))
+                                  .IconPath(Text("C:\\i.ico"))
+                                  .IconIndex(EncodableValue(3));
   const ShortcutItem full_item = {L"connect", L"Connect", L"Connect to the fastest server",
                                   L"C:\\i.ico", 3};
   const ShortcutItem bare_connect = {L"connect", L"", L"", L"", 0};
@@ -52,47 +78,32 @@ TEST(ShortcutItemsParserTest, ParsesTheSetItemsArgument) {
       {"no argument", std::nullopt, std::vector<ShortcutItem>{}},
       {"null", EncodableValue(), std::vector<ShortcutItem>{}},
       {"empty list", List({}), std::vector<ShortcutItem>{}},
-      {"map instead of list", EncodableValue(full), std::nullopt},
+      {"map instead of list", full, std::nullopt},
       {"string instead of list", Text("connect"), std::nullopt},
-      {"every field", List({Element(full)}), std::vector<ShortcutItem>{full_item}},
-      {"order and duplicates kept",
-       List({Element(Text("ok")), Element(Text("connect")), Element(Text("ok"))}),
+      {"every field", List({full}), std::vector<ShortcutItem>{full_item}},
+      {"order and duplicates kept", List({Item("ok"), Item("connect"), Item("ok")}),
        std::vector<ShortcutItem>{bare_ok, bare_connect, bare_ok}},
-      {"UTF-8 title",
-       List(
-           {Element(EncodableMap{{Text("id"), Text("ok")}, {Text("title"), Text("Caf\xC3\xA9")}})}),
+      {"UTF-8 title", List({Item("ok").Title(Text("Caf\xC3\xA9"))}),
        std::vector<ShortcutItem>{{L"ok", L"Caf\u00e9", L"", L"", 0}}},
-      {"64-character id", List({Element(Text(longest.c_str()))}),
+      {"64-character id", List({Item(longest.c_str())}),
        std::vector<ShortcutItem>{{std::wstring(64, L'a'), L"", L"", L"", 0}}},
-      {"65-character id", List({Element(Text(std::string(65, 'a').c_str()))}), std::nullopt},
-      {"empty id", List({Element(Text(""))}), std::nullopt},
-      {"id with space", List({Element(Text("two words"))}), std::nullopt},
-      {"id with slash", List({Element(Text("bad/id"))}), std::nullopt},
-      {"id is a number", List({Element(EncodableValue(7))}), std::nullopt},
-      {"id missing", List({Element(EncodableMap{{Text("title"), Text("x")}})}), std::nullopt},
-      {"bad element after a good one", List({Element(Text("ok")), Element(Text("bad/id"))}),
-       std::nullopt},
-      {"element not a map", List({Element(Text("ok")), Text("connect")}), std::nullopt},
+      {"65-character id", List({Item(std::string(65, 'a').c_str())}), std::nullopt},
+      {"empty id", List({Item("")}), std::nullopt},
+      {"id with space", List({Item("two words")}), std::nullopt},
+      {"id with slash", List({Item("bad/id")}), std::nullopt},
+      {"id is a number", List({Item(EncodableValue(7))}), std::nullopt},
+      {"id missing", List({Item().Title(Text("x"))}), std::nullopt},
+      {"bad element after a good one", List({Item("ok"), Item("bad/id")}), std::nullopt},
+      {"element not a map", List({Item("ok"), Text("connect")}), std::nullopt},
       {"title and subtitle of another type",
-       List({Element(EncodableMap{{Text("id"), Text("ok")},
-                                  {Text("title"), EncodableValue(1)},
-                                  {Text("subtitle"), EncodableValue(true)}})}),
+       List({Item("ok").Title(EncodableValue(1)).Subtitle(EncodableValue(true))}),
        std::vector<ShortcutItem>{bare_ok}},
-      {"icon as a string",
-       List({Element(EncodableMap{{Text("id"), Text("ok")}, {Text("icon"), Text("C:\\i.ico")}})}),
+      {"icon as a string", List({Item("ok").Icon(Text("C:\\i.ico"))}),
        std::vector<ShortcutItem>{bare_ok}},
       {"windowsIndex as a 64-bit integer",
-       List({Element(EncodableMap{
-           {Text("id"), Text("ok")},
-           {Text("icon"), EncodableValue(EncodableMap{
-                              {Text("windowsPath"), Text("C:\\i.ico")},
-                              {Text("windowsIndex"), EncodableValue(int64_t{1} << 40)}})}})}),
+       List({Item("ok").IconPath(Text("C:\\i.ico")).IconIndex(EncodableValue(int64_t{1} << 40))}),
        std::vector<ShortcutItem>{{L"ok", L"", L"", L"C:\\i.ico", 0}}},
-      {"negative windowsIndex",
-       List({Element(EncodableMap{
-           {Text("id"), Text("ok")},
-           {Text("icon"),
-            EncodableValue(EncodableMap{{Text("windowsIndex"), EncodableValue(-2)}})}})}),
+      {"negative windowsIndex", List({Item("ok").IconIndex(EncodableValue(-2))}),
        std::vector<ShortcutItem>{{L"ok", L"", L"", L"", -2}}},
   };
   for (const ParseCase& test_case : cases) {

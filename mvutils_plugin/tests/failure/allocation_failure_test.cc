@@ -27,14 +27,14 @@
 #include <string>
 #include <vector>
 
-#include "failing_allocation.h"
+#include "operator_new_failure.h"
 #include "mvutils_plugin.h"
 #include "network/kill_switch.h"
 
 namespace mvutils_test {
 namespace {
 
-using allocation_test::FailingAllocation;
+using allocation_test::OperatorNewFailure;
 using flutter::EncodableList;
 using flutter::EncodableMap;
 using flutter::EncodableValue;
@@ -109,7 +109,7 @@ Round CallEntry(mvutils::MvUtilsPlugin& plugin, const std::string& method,
   flutter::MethodCall<EncodableValue> call(
       method, argument ? std::make_unique<EncodableValue>(*argument) : nullptr);
   auto result = std::make_unique<RecordedResult>(&round.answers);
-  FailingAllocation allocation(failing);
+  OperatorNewFailure allocation(failing);
   try {
     plugin.OnMethodCall(call, std::move(result));
   } catch (...) {
@@ -133,7 +133,7 @@ void SweepAllocations(const std::string& method, const EncodableValue* argument,
     flutter::MethodCall<EncodableValue> call(
         method, argument ? std::make_unique<EncodableValue>(*argument) : nullptr);
     auto result = std::make_unique<RecordedResult>(&answers);
-    FailingAllocation counting(0);
+    OperatorNewFailure counting(0);
     plugin.OnMethodCall(call, std::move(result));
     allocations = counting.count();
   }
@@ -413,7 +413,7 @@ TEST(AllocationFailureTest, RegistrationFailsWholeOrNotAtAll) {
     bool escaped = false;
     uint64_t allocations = 0;
     {
-      FailingAllocation allocation(failing);
+      OperatorNewFailure allocation(failing);
       try {
         MvUtilsPluginCApiRegisterWithRegistrar(registrar);
       } catch (...) {

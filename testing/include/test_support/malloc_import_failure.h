@@ -4,8 +4,8 @@
 // that answers null on the chosen call. The rest of the process, the test
 // included, allocates as before; the module itself is not changed on disk
 // and needs no hook of its own.
-#ifndef TESTING_INCLUDE_TEST_SUPPORT_ALLOCATION_FAULTS_H_
-#define TESTING_INCLUDE_TEST_SUPPORT_ALLOCATION_FAULTS_H_
+#ifndef TESTING_INCLUDE_TEST_SUPPORT_MALLOC_IMPORT_FAILURE_H_
+#define TESTING_INCLUDE_TEST_SUPPORT_MALLOC_IMPORT_FAILURE_H_
 
 #include <windows.h>
 
@@ -15,21 +15,21 @@ namespace test_support {
 // makes the nth of them (1: the next one) fail; 0 fails none and only
 // counts. One at a time in a process; used on the thread that drives the
 // module.
-class FailingAllocation {
+class MallocImportFailure {
  public:
-  FailingAllocation(HMODULE module, int nth_call);
-  ~FailingAllocation();
+  MallocImportFailure(HMODULE module, int nth_call);
+  ~MallocImportFailure();
 
-  FailingAllocation(const FailingAllocation&) = delete;
-  FailingAllocation& operator=(const FailingAllocation&) = delete;
+  MallocImportFailure(const MallocImportFailure&) = delete;
+  MallocImportFailure& operator=(const MallocImportFailure&) = delete;
 
   // False when the module imports no malloc from msvcrt.dll: then nothing
   // is counted or failed.
   bool installed() const { return slot_ != nullptr; }
-  // The module's calls so far, and whether the chosen one has come (and
-  // failed).
-  int calls() const;
-  bool fired() const;
+  // Whether the chosen call has come (and failed).
+  bool failed() const;
+  // The module's calls so far.
+  int count() const;
 
  private:
   void** slot_ = nullptr;
@@ -39,11 +39,11 @@ class FailingAllocation {
 // How many allocations the module makes while `work` runs, none failing.
 template <typename Work>
 int CountAllocations(HMODULE module, Work work) {
-  FailingAllocation counter(module, 0);
+  MallocImportFailure counter(module, 0);
   work();
-  return counter.calls();
+  return counter.count();
 }
 
 }  // namespace test_support
 
-#endif  // TESTING_INCLUDE_TEST_SUPPORT_ALLOCATION_FAULTS_H_
+#endif  // TESTING_INCLUDE_TEST_SUPPORT_MALLOC_IMPORT_FAILURE_H_

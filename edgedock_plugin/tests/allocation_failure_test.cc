@@ -1,6 +1,6 @@
 // The real plug-in DLL running out of memory, one allocation at a time: each
 // allocation it makes while registering or switching snapping on is made to
-// fail in turn (test_support::FailingAllocation), and what is left must be
+// fail in turn (test_support::MallocImportFailure), and what is left must be
 // sound: no handler bound to a plug-in object that is gone, an error answer
 // only when nothing changed.
 #include <windows.h>
@@ -12,8 +12,9 @@
 #include <flutter/standard_method_codec.h>
 #include <flutter_stand_in.h>
 #include <gtest/gtest.h>
-#include <test_support/allocation_faults.h>
 #include <test_support/client_wrapper.h>
+#include <test_support/malloc_import_failure.h>
+#include <test_support/registration_sweep.h>
 
 #include <memory>
 #include <string>
@@ -24,7 +25,7 @@ namespace edgedock_test {
 namespace {
 
 using test_support::CountAllocations;
-using test_support::FailingAllocation;
+using test_support::MallocImportFailure;
 
 HMODULE PluginModule() { return GetModuleHandleW(L"edgedock_plugin.dll"); }
 
@@ -90,40 +91,31 @@ class Engine {
 // and the runtime tolerates a failure there (an exit handler that cannot be
 // recorded). After it, every allocation of a registration is needed: losing
 // any one abandons the registration.
-TEST(EdgedockAllocationFaultTest, FailedRegistrationLeavesNothingBound) {
+TEST(EdgedockAllocationFailureTest, FailedRegistrationLeavesNothingBound) {
   ASSERT_NE(PluginModule(), nullptr);
-  Engine().Register();
-  int failed = 0;
-  for (int nth = 1;; ++nth) {
-    SCOPED_TRACE("allocation " + std::to_string(nth));
-    Engine engine;
-    bool fired = false;
-    {
-      FailingAllocation fault(PluginModule(), nth);
-      ASSERT_TRUE(fault.installed());
-      engine.Register();
-      fired = fault.fired();
-    }
-    if (!fired) {
-      // Every allocation of the registration was made: it works.
-      EXPECT_EQ(engine.Call("enableSnapping"), "true");
-      EXPECT_TRUE(engine.Snapping());
-      break;
-    }
-    ++failed;
-    // A handler left bound would call a plug-in object that was freed.
-    ASSERT_EQ(engine.Handlers(), 0);
-    EXPECT_EQ(engine.Call("enableSnapping"), "notImplemented");
-    EXPECT_FALSE(engine.Snapping());
-  }
-  EXPECT_GT(failed, 0);
+  int abandoned = 0;
+  ASSERT_NO_FATAL_FAILURE(test_support::SweepRegistrationAllocations<Engine>(
+      PluginModule(),
+      [](Engine& engine) {
+        // A handler left bound would call a plug-in object that was freed.
+        ASSERT_EQ(engine.Handlers(), 0);
+        EXPECT_EQ(engine.Call("enableSnapping"), "notImplemented");
+        EXPECT_FALSE(engine.Snapping());
+      },
+      [](Engine& engine) {
+        // Every allocation of the registration was made: it works.
+        EXPECT_EQ(engine.Call("enableSnapping"), "true");
+        EXPECT_TRUE(engine.Snapping());
+      },
+      &abandoned));
+  EXPECT_GT(abandoned, 0);
 }
 
 // Every allocation of the call fails in turn, the wrapper's own before the
 // handler (its reply, its result, decoding the call) included where the
 // wrapper answers for them: each call is answered exactly once, and what the
 // answer says is what happened.
-TEST(EdgedockAllocationFaultTest, EnableThatRunsOutOfMemoryAnswersWhatHappened) {
+TEST(EdgedockAllocationFailureTest, EnableThatRunsOutOfMemoryAnswersWhatHappened) {
   ASSERT_NE(PluginModule(), nullptr);
   auto allocations_of = [](const char* method) {
     Engine engine;
@@ -144,9 +136,9 @@ TEST(EdgedockAllocationFaultTest, EnableThatRunsOutOfMemoryAnswersWhatHappened) 
     engine.Register();
     std::string answer;
     {
-      FailingAllocation fault(PluginModule(), nth);
+      MallocImportFailure allocation(PluginModule(), nth);
       answer = engine.Call("enableSnapping");
-      ASSERT_TRUE(fault.fired());
+      ASSERT_TRUE(allocation.failed());
     }
     if (nth <= before_handler) {
       // The handler never had the call: the empty answer, nothing changed.

@@ -1,4 +1,4 @@
-#include "test_support/allocation_faults.h"
+#include "test_support/malloc_import_failure.h"
 
 #include <atomic>
 #include <cerrno>
@@ -62,7 +62,7 @@ bool WriteSlot(void** slot, void* value) {
 
 }  // namespace
 
-FailingAllocation::FailingAllocation(HMODULE module, int nth_call) {
+MallocImportFailure::MallocImportFailure(HMODULE module, int nth_call) {
   void** slot = module != nullptr ? FindImportSlot(module, "msvcrt.dll", "malloc") : nullptr;
   if (slot == nullptr) return;
   original_ = *slot;
@@ -72,15 +72,15 @@ FailingAllocation::FailingAllocation(HMODULE module, int nth_call) {
   if (WriteSlot(slot, reinterpret_cast<void*>(&CountingMalloc))) slot_ = slot;
 }
 
-FailingAllocation::~FailingAllocation() {
+MallocImportFailure::~MallocImportFailure() {
   if (slot_ != nullptr) WriteSlot(slot_, original_);
   g_failing_call = 0;
 }
 
-int FailingAllocation::calls() const { return g_calls; }
-
-bool FailingAllocation::fired() const {
+bool MallocImportFailure::failed() const {
   return slot_ != nullptr && g_failing_call > 0 && g_calls >= g_failing_call;
 }
+
+int MallocImportFailure::count() const { return g_calls; }
 
 }  // namespace test_support

@@ -1,5 +1,5 @@
 // The real plug-in DLL in the stand-in embedding, running out of memory one
-// allocation at a time (test_support::FailingAllocation): while registering,
+// allocation at a time (test_support::MallocImportFailure): while registering,
 // in "setItems" and in "ready". What is left must be sound: no handler or
 // delegate bound to a plug-in object that is gone, the method's error as the
 // answer, nothing queued lost. ctest runs this program twice, once with the
@@ -14,8 +14,9 @@
 #include <gtest/gtest.h>
 #include <jumplist_shell/records.h>
 #include <taskdeck_plugin/taskdeck_plugin_c_api.h>
-#include <test_support/allocation_faults.h>
 #include <test_support/client_wrapper.h>
+#include <test_support/malloc_import_failure.h>
+#include <test_support/registration_sweep.h>
 
 #include <cwchar>
 #include <memory>
@@ -30,7 +31,7 @@ using flutter::EncodableMap;
 using flutter::EncodableValue;
 using jumplist_shell::Method;
 using test_support::CountAllocations;
-using test_support::FailingAllocation;
+using test_support::MallocImportFailure;
 
 constexpr ULONG_PTR kForwardTag = 0x544B4431;
 constexpr Method kTransactionMethods[] = {Method::kBeginList, Method::kCommitList,
@@ -160,44 +161,35 @@ int AllocationsOf(const std::string& method, const EncodableValue& argument, Pre
 // and the runtime tolerates a failure there (an exit handler that cannot be
 // recorded). After it, every allocation of a registration is needed: losing
 // any one abandons the registration.
-TEST(TaskdeckAllocationFaultTest, FailedRegistrationLeavesNothingBound) {
+TEST(TaskdeckAllocationFailureTest, FailedRegistrationLeavesNothingBound) {
   ASSERT_NE(PluginModule(), nullptr);
-  Engine().Register();
-  int failed = 0;
-  for (int nth = 1;; ++nth) {
-    SCOPED_TRACE("allocation " + std::to_string(nth));
-    Engine engine;
-    bool fired = false;
-    {
-      FailingAllocation fault(PluginModule(), nth);
-      ASSERT_TRUE(fault.installed());
-      engine.Register();
-      fired = fault.fired();
-    }
-    if (!fired) {
-      // The registration needs fewer allocations: it works.
-      EXPECT_TRUE(engine.Forward("disconnect"));
-      std::vector<std::string> queued = LaunchActions();
-      queued.push_back("disconnect");
-      EXPECT_EQ(engine.Call("ready"), ListText(queued));
-      break;
-    }
-    ++failed;
-    // A handler or delegate left bound would call a plug-in object that was
-    // freed.
-    ASSERT_EQ(engine.Handlers(), 0);
-    ASSERT_EQ(engine.WindowProcCallbacks(), 0);
-    ASSERT_FALSE(engine.Forward("disconnect"));
-    EXPECT_EQ(engine.Call("ready"), "notImplemented");
-  }
-  EXPECT_GT(failed, 0);
+  int abandoned = 0;
+  ASSERT_NO_FATAL_FAILURE(test_support::SweepRegistrationAllocations<Engine>(
+      PluginModule(),
+      [](Engine& engine) {
+        // A handler or delegate left bound would call a plug-in object that
+        // was freed.
+        ASSERT_EQ(engine.Handlers(), 0);
+        ASSERT_EQ(engine.WindowProcCallbacks(), 0);
+        ASSERT_FALSE(engine.Forward("disconnect"));
+        EXPECT_EQ(engine.Call("ready"), "notImplemented");
+      },
+      [](Engine& engine) {
+        // The registration needs fewer allocations: it works.
+        EXPECT_TRUE(engine.Forward("disconnect"));
+        std::vector<std::string> queued = LaunchActions();
+        queued.push_back("disconnect");
+        EXPECT_EQ(engine.Call("ready"), ListText(queued));
+      },
+      &abandoned));
+  EXPECT_GT(abandoned, 0);
 }
 
 // Every allocation of the call fails in turn. Before the handler has the
 // call (the wrapper's reply, result and decoding), the answer is the empty
 // one and nothing changes, where the wrapper answers for its own steps; from
 // then on the plug-in answers its error.
-TEST(TaskdeckAllocationFaultTest, ReadyThatRunsOutOfMemoryAnswersAnErrorAndLosesNoTask) {
+TEST(TaskdeckAllocationFailureTest, ReadyThatRunsOutOfMemoryAnswersAnErrorAndLosesNoTask) {
   ASSERT_NE(PluginModule(), nullptr);
   auto queue_two = [](Engine& engine) {
     ASSERT_TRUE(engine.Forward("disconnect"));
@@ -219,9 +211,9 @@ TEST(TaskdeckAllocationFaultTest, ReadyThatRunsOutOfMemoryAnswersAnErrorAndLoses
     queue_two(engine);
     std::string answer;
     {
-      FailingAllocation fault(PluginModule(), nth);
+      MallocImportFailure allocation(PluginModule(), nth);
       answer = engine.Call("ready");
-      ASSERT_TRUE(fault.fired());
+      ASSERT_TRUE(allocation.failed());
     }
     EXPECT_EQ(answer, nth <= before_handler
                           ? "notImplemented"
@@ -238,7 +230,7 @@ TEST(TaskdeckAllocationFaultTest, ReadyThatRunsOutOfMemoryAnswersAnErrorAndLoses
 
 // A forwarded task that cannot be queued or sent is lost, but the message
 // goes on to the other delegates and the host, and later tasks arrive.
-TEST(TaskdeckAllocationFaultTest, ForwardThatRunsOutOfMemoryIsPassedOn) {
+TEST(TaskdeckAllocationFailureTest, ForwardThatRunsOutOfMemoryIsPassedOn) {
   ASSERT_NE(PluginModule(), nullptr);
   for (const bool ready : {false, true}) {
     SCOPED_TRACE(ready ? "after ready" : "before ready");
@@ -259,9 +251,9 @@ TEST(TaskdeckAllocationFaultTest, ForwardThatRunsOutOfMemoryIsPassedOn) {
       prepared(engine);
       bool handled = true;
       {
-        FailingAllocation fault(PluginModule(), nth);
+        MallocImportFailure allocation(PluginModule(), nth);
         handled = engine.Forward("disconnect");
-        ASSERT_TRUE(fault.fired());
+        ASSERT_TRUE(allocation.failed());
       }
       EXPECT_FALSE(handled);
       EXPECT_TRUE(engine.Forward("connect"));
@@ -312,7 +304,7 @@ EncodableValue OneTask(const char* id) {
 // The answer tells what is published: out of memory before the commit, the
 // previous list stays and the answer is the publication's failure; after it,
 // only the answer failed, and it is true.
-TEST(TaskdeckAllocationFaultTest, SetItemsThatRunsOutOfMemoryAnswersWhatIsPublished) {
+TEST(TaskdeckAllocationFailureTest, SetItemsThatRunsOutOfMemoryAnswersWhatIsPublished) {
   ASSERT_NE(PluginModule(), nullptr);
   const PublishedListOfThisProgram published_list;
   jumplist_shell::ResetObjectCounts();
@@ -337,9 +329,9 @@ TEST(TaskdeckAllocationFaultTest, SetItemsThatRunsOutOfMemoryAnswersWhatIsPublis
     for (Method method : kTransactionMethods) jumplist_shell::SetFault(method, 1000, E_FAIL);
     std::string answer;
     {
-      FailingAllocation fault(PluginModule(), nth);
+      MallocImportFailure allocation(PluginModule(), nth);
       answer = engine.Call("setItems", std::make_unique<EncodableValue>(items));
-      ASSERT_TRUE(fault.fired());
+      ASSERT_TRUE(allocation.failed());
     }
     if (answer == out_of_memory) {
       ++failures;

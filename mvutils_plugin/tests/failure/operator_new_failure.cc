@@ -1,4 +1,4 @@
-#include "failing_allocation.h"
+#include "operator_new_failure.h"
 
 #include <windows.h>
 
@@ -35,17 +35,17 @@ void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace allocation_test {
 
-FailingAllocation::FailingAllocation(uint64_t nth) {
+OperatorNewFailure::OperatorNewFailure(uint64_t nth) {
   allocations = 0;
   failing_allocation = nth;
   allocation_failed = false;
   armed_thread.store(GetCurrentThreadId());
 }
 
-FailingAllocation::~FailingAllocation() { armed_thread.store(0); }
+OperatorNewFailure::~OperatorNewFailure() { armed_thread.store(0); }
 
-bool FailingAllocation::failed() const { return allocation_failed; }
+bool OperatorNewFailure::failed() const { return allocation_failed; }
 
-uint64_t FailingAllocation::count() const { return allocations; }
+uint64_t OperatorNewFailure::count() const { return allocations; }
 
 }  // namespace allocation_test
