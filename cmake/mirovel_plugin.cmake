@@ -17,16 +17,17 @@ if(NOT TARGET flutter OR NOT TARGET flutter_wrapper_plugin)
   endif()
 endif()
 
-# Windows SDK constants that mingw-w64 lacks.
+# Windows SDK constants that mingw-w64 lacks (<win_constants/...>).
 if(NOT TARGET win_constants)
   add_library(win_constants INTERFACE)
-  target_include_directories(win_constants INTERFACE "${MIROVEL_NATIVE_ROOT}")
+  target_include_directories(win_constants INTERFACE "${MIROVEL_NATIVE_ROOT}/win_constants/include")
 endif()
 
-# RAII owners of Windows resources, shared by every deliverable.
+# RAII owners of Windows resources, shared by every deliverable
+# (<win_resources/...>).
 if(NOT TARGET win_resources)
   add_library(win_resources INTERFACE)
-  target_include_directories(win_resources INTERFACE "${MIROVEL_NATIVE_ROOT}")
+  target_include_directories(win_resources INTERFACE "${MIROVEL_NATIVE_ROOT}/win_resources/include")
 endif()
 
 # What the plug-ins share (platform/). Our root CMakeLists adds it; in a

@@ -1,6 +1,6 @@
 # The value type and the standard codecs use only the standard library: the
-# Windows tree (host_bridge/CMakeLists.txt) and the native fuzzers and
-# benchmarks (native/CMakeLists.txt) build them from this one list.
+# Windows tree (host_bridge/CMakeLists.txt) and the Linux fuzzers and
+# benchmarks (linux_builds/CMakeLists.txt) build them from this one list.
 set(HOST_BRIDGE_CODEC_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/standard_codec.cc
   ${CMAKE_CURRENT_LIST_DIR}/src/standard_codec_serializer.cc)

@@ -156,85 +156,130 @@ class Arena {
   size_t used_ = 0;
 };
 
-// Lays out one page in arena; pointers are written only when it has a base.
+// The places of one filter record in a page, taken in this order; all null
+// when the arena only measures.
+struct FilterPlaces {
+  FWPM_FILTER0* filter;
+  wchar_t* name;
+  UINT64* weight;
+  UINT64* effective_weight;
+  FWPM_FILTER_CONDITION0* conditions;
+};
+
+FilterPlaces TakeFilterPlaces(const StoredFilter& stored, Arena& arena) {
+  FilterPlaces places{};
+  places.filter = static_cast<FWPM_FILTER0*>(arena.Take(sizeof(FWPM_FILTER0)));
+  places.name = static_cast<wchar_t*>(arena.Take((stored.name_length + 1) * sizeof(wchar_t)));
+  places.weight = static_cast<UINT64*>(arena.Take(sizeof(UINT64)));
+  places.effective_weight = static_cast<UINT64*>(arena.Take(sizeof(UINT64)));
+  places.conditions = static_cast<FWPM_FILTER_CONDITION0*>(
+      arena.Take(sizeof(FWPM_FILTER_CONDITION0) * stored.num_conditions));
+  return places;
+}
+
+// Writes the record of stored and its name and weights into places; the
+// conditions are written one by one (WriteCondition).
+void WriteFilterRecord(const StoredFilter& stored, const FilterPlaces& places) {
+  FWPM_FILTER0* filter = places.filter;
+  std::memset(filter, 0, sizeof(*filter));
+  std::memcpy(places.name, stored.pool + stored.name_offset, stored.name_length * sizeof(wchar_t));
+  places.name[stored.name_length] = L'\0';
+  filter->filterKey = stored.key;
+  filter->displayData.name = places.name;
+  filter->flags = stored.flags;
+  filter->layerKey = stored.layer;
+  filter->subLayerKey = stored.sublayer;
+  *places.weight = stored.weight;
+  *places.effective_weight = stored.effective_weight;
+  filter->weight.type = static_cast<FWP_DATA_TYPE>(stored.weight_type);
+  if (stored.weight_type == FWP_UINT64) filter->weight.uint64 = places.weight;
+  if (stored.weight_type == FWP_UINT8) filter->weight.uint8 = static_cast<UINT8>(stored.weight);
+  filter->numFilterConditions = stored.num_conditions;
+  filter->filterCondition = stored.num_conditions == 0 ? nullptr : places.conditions;
+  filter->action.type = stored.action;
+  filter->filterId = stored.id;
+  filter->effectiveWeight.type = FWP_UINT64;
+  filter->effectiveWeight.uint64 = places.effective_weight;
+}
+
+// Takes the place that the value of condition needs beyond the condition
+// itself: null for a value held inline (or when the arena only measures).
+void* TakeValuePlace(const StoredCondition& condition, Arena& arena) {
+  switch (condition.type) {
+    case FWP_UINT64:
+      return arena.Take(sizeof(UINT64));
+    case FWP_V4_ADDR_MASK:
+      return arena.Take(sizeof(FWP_V4_ADDR_AND_MASK));
+    case FWP_BYTE_BLOB_TYPE:
+      return arena.Take(sizeof(FWP_BYTE_BLOB) + condition.blob_size);
+    default:
+      return nullptr;
+  }
+}
+
+// Writes condition from of stored into to, its value at value_place
+// (TakeValuePlace) where it is not held inline.
+void WriteCondition(const StoredFilter& stored, const StoredCondition& from, void* value_place,
+                    FWPM_FILTER_CONDITION0& to) {
+  std::memset(&to, 0, sizeof(to));
+  to.fieldKey = from.field;
+  to.matchType = static_cast<FWP_MATCH_TYPE>(from.match_type);
+  to.conditionValue.type = static_cast<FWP_DATA_TYPE>(from.type);
+  switch (from.type) {
+    case FWP_UINT8:
+      to.conditionValue.uint8 = static_cast<UINT8>(from.scalar);
+      break;
+    case FWP_UINT16:
+      to.conditionValue.uint16 = static_cast<UINT16>(from.scalar);
+      break;
+    case FWP_UINT32:
+      to.conditionValue.uint32 = static_cast<UINT32>(from.scalar);
+      break;
+    case FWP_UINT64:
+      *static_cast<UINT64*>(value_place) = from.scalar;
+      to.conditionValue.uint64 = static_cast<UINT64*>(value_place);
+      break;
+    case FWP_V4_ADDR_MASK: {
+      auto* mask = static_cast<FWP_V4_ADDR_AND_MASK*>(value_place);
+      mask->addr = from.address;
+      mask->mask = from.mask;
+      to.conditionValue.v4AddrMask = mask;
+      break;
+    }
+    case FWP_BYTE_BLOB_TYPE: {
+      auto* blob = static_cast<FWP_BYTE_BLOB*>(value_place);
+      blob->size = from.blob_size;
+      blob->data = reinterpret_cast<UINT8*>(blob + 1);
+      std::memcpy(blob->data, stored.pool + from.blob_offset, from.blob_size);
+      to.conditionValue.byteBlob = blob;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Lays out one filter in arena: its record, name, weights and conditions,
+// then each condition's value. Returns the record, null when the arena only
+// measures.
+FWPM_FILTER0* LayOutFilter(const StoredFilter& stored, Arena& arena) {
+  FilterPlaces places = TakeFilterPlaces(stored, arena);
+  if (places.filter != nullptr) WriteFilterRecord(stored, places);
+  for (uint32_t c = 0; c < stored.num_conditions; ++c) {
+    void* value_place = TakeValuePlace(stored.conditions[c], arena);
+    if (places.filter == nullptr) continue;
+    WriteCondition(stored, stored.conditions[c], value_place, places.conditions[c]);
+  }
+  return places.filter;
+}
+
+// Lays out one page in arena: the pointer array, then each filter; pointers
+// are written only when the arena has a base.
 FWPM_FILTER0** LayOut(const StoredFilter* const* filters, size_t count, Arena& arena) {
   auto** array = static_cast<FWPM_FILTER0**>(arena.Take(sizeof(FWPM_FILTER0*) * count));
   for (size_t i = 0; i < count; ++i) {
-    const StoredFilter& stored = *filters[i];
-    auto* filter = static_cast<FWPM_FILTER0*>(arena.Take(sizeof(FWPM_FILTER0)));
-    auto* name = static_cast<wchar_t*>(arena.Take((stored.name_length + 1) * sizeof(wchar_t)));
-    auto* weight = static_cast<UINT64*>(arena.Take(sizeof(UINT64)));
-    auto* effective_weight = static_cast<UINT64*>(arena.Take(sizeof(UINT64)));
-    auto* conditions = static_cast<FWPM_FILTER_CONDITION0*>(
-        arena.Take(sizeof(FWPM_FILTER_CONDITION0) * stored.num_conditions));
-    if (filter != nullptr) {
-      array[i] = filter;
-      std::memset(filter, 0, sizeof(*filter));
-      std::memcpy(name, stored.pool + stored.name_offset, stored.name_length * sizeof(wchar_t));
-      name[stored.name_length] = L'\0';
-      filter->filterKey = stored.key;
-      filter->displayData.name = name;
-      filter->flags = stored.flags;
-      filter->layerKey = stored.layer;
-      filter->subLayerKey = stored.sublayer;
-      *weight = stored.weight;
-      *effective_weight = stored.effective_weight;
-      filter->weight.type = static_cast<FWP_DATA_TYPE>(stored.weight_type);
-      if (stored.weight_type == FWP_UINT64) filter->weight.uint64 = weight;
-      if (stored.weight_type == FWP_UINT8) filter->weight.uint8 = static_cast<UINT8>(stored.weight);
-      filter->numFilterConditions = stored.num_conditions;
-      filter->filterCondition = stored.num_conditions == 0 ? nullptr : conditions;
-      filter->action.type = stored.action;
-      filter->filterId = stored.id;
-      filter->effectiveWeight.type = FWP_UINT64;
-      filter->effectiveWeight.uint64 = effective_weight;
-    }
-    for (uint32_t c = 0; c < stored.num_conditions; ++c) {
-      const StoredCondition& from = stored.conditions[c];
-      void* extra = nullptr;
-      if (from.type == FWP_UINT64) extra = arena.Take(sizeof(UINT64));
-      if (from.type == FWP_V4_ADDR_MASK) extra = arena.Take(sizeof(FWP_V4_ADDR_AND_MASK));
-      if (from.type == FWP_BYTE_BLOB_TYPE)
-        extra = arena.Take(sizeof(FWP_BYTE_BLOB) + from.blob_size);
-      if (filter == nullptr) continue;
-      FWPM_FILTER_CONDITION0& to = conditions[c];
-      std::memset(&to, 0, sizeof(to));
-      to.fieldKey = from.field;
-      to.matchType = static_cast<FWP_MATCH_TYPE>(from.match_type);
-      to.conditionValue.type = static_cast<FWP_DATA_TYPE>(from.type);
-      switch (from.type) {
-        case FWP_UINT8:
-          to.conditionValue.uint8 = static_cast<UINT8>(from.scalar);
-          break;
-        case FWP_UINT16:
-          to.conditionValue.uint16 = static_cast<UINT16>(from.scalar);
-          break;
-        case FWP_UINT32:
-          to.conditionValue.uint32 = static_cast<UINT32>(from.scalar);
-          break;
-        case FWP_UINT64:
-          *static_cast<UINT64*>(extra) = from.scalar;
-          to.conditionValue.uint64 = static_cast<UINT64*>(extra);
-          break;
-        case FWP_V4_ADDR_MASK: {
-          auto* mask = static_cast<FWP_V4_ADDR_AND_MASK*>(extra);
-          mask->addr = from.address;
-          mask->mask = from.mask;
-          to.conditionValue.v4AddrMask = mask;
-          break;
-        }
-        case FWP_BYTE_BLOB_TYPE: {
-          auto* blob = static_cast<FWP_BYTE_BLOB*>(extra);
-          blob->size = from.blob_size;
-          blob->data = reinterpret_cast<UINT8*>(blob + 1);
-          std::memcpy(blob->data, stored.pool + from.blob_offset, from.blob_size);
-          to.conditionValue.byteBlob = blob;
-          break;
-        }
-        default:
-          break;
-      }
-    }
+    FWPM_FILTER0* filter = LayOutFilter(*filters[i], arena);
+    if (filter != nullptr) array[i] = filter;
   }
   return array;
 }

@@ -65,6 +65,60 @@ EngineSession* FindEngine(const StoreData& store, HANDLE handle) {
   return session;
 }
 
+// The opening that every call of the engine shares, in this order: it takes
+// the store's lock, which it holds until the call returns; it answers
+// kEngineUnavailable when the store cannot be opened; for a WFP function it
+// counts the call and answers an injected fault; given an engine handle, it
+// answers ERROR_INVALID_HANDLE unless the handle is an engine of this process
+// and of the running generation. An export returns answer() when answered()
+// and otherwise goes on with store() (and engine()).
+class EngineCall {
+ public:
+  // Opens a call of the stand-in's own interface: it is never counted and
+  // never faulted.
+  EngineCall() {
+    if (store_ == nullptr) Answer(kEngineUnavailable);
+  }
+
+  // Opens a call of function, counted and open to its injected fault, that
+  // takes no engine handle or looks it up itself.
+  explicit EngineCall(WfpStandInFunction function) : EngineCall() {
+    DWORD fault = 0;
+    if (!answered_ && CountCallAndCheckFault(*store_, function, fault)) Answer(fault);
+  }
+
+  // Opens a call of function on the engine session of engine_handle.
+  EngineCall(WfpStandInFunction function, HANDLE engine_handle) : EngineCall(function) {
+    if (answered_) return;
+    engine_ = FindEngine(*store_, engine_handle);
+    if (engine_ == nullptr) Answer(ERROR_INVALID_HANDLE);
+  }
+
+  EngineCall(const EngineCall&) = delete;
+  EngineCall& operator=(const EngineCall&) = delete;
+
+  // Whether the opening has answered the call; a fault may answer it with 0.
+  bool answered() const { return answered_; }
+  DWORD answer() const { return answer_; }
+
+  // The store, valid while the call is not answered.
+  StoreData& store() const { return *store_; }
+  // The caller's engine session, for a call opened with its handle.
+  EngineSession& engine() const { return *engine_; }
+
+ private:
+  void Answer(DWORD code) {
+    answered_ = true;
+    answer_ = code;
+  }
+
+  StoreLock store_lock_;
+  StoreData* store_ = store_lock_.data();
+  EngineSession* engine_ = nullptr;
+  bool answered_ = false;
+  DWORD answer_ = 0;
+};
+
 void* HandOut(StoreData& store, size_t bytes) {
   void* block = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes == 0 ? 1 : bytes);
   if (block == nullptr) return nullptr;
@@ -133,16 +187,15 @@ DWORD FindEnum(const StoreData& store, const EngineSession& engine, HANDLE handl
   return 0;
 }
 
-DWORD DestroyEnum(StoreData& store, HANDLE engine_handle, HANDLE enum_handle, bool of_sublayers) {
-  EngineSession* engine = FindEngine(store, engine_handle);
-  if (engine == nullptr) return ERROR_INVALID_HANDLE;
+DWORD DestroyEnum(StoreData& store, const EngineSession& engine, HANDLE enum_handle,
+                  bool of_sublayers) {
   auto* session = static_cast<EnumSession*>(enum_handle);
   {
     std::lock_guard<std::mutex> lock(local_mutex);
     if (enums.count(session) == 0 || session->of_sublayers != of_sublayers) {
       return static_cast<DWORD>(FWP_E_INVALID_ENUMERATOR);
     }
-    if (session->engine != engine) return static_cast<DWORD>(FWP_E_WRONG_SESSION);
+    if (session->engine != &engine) return static_cast<DWORD>(FWP_E_WRONG_SESSION);
     enums.erase(session);
   }
   if (session->generation == store.generation) --store.open_enums;
@@ -150,8 +203,8 @@ DWORD DestroyEnum(StoreData& store, HANDLE engine_handle, HANDLE enum_handle, bo
   return 0;
 }
 
-EnumSession* NewEnum(StoreData& store, EngineSession* engine, bool of_sublayers) {
-  auto* session = new EnumSession{store.generation, engine, of_sublayers, {}, {}, 0};
+EnumSession* NewEnum(StoreData& store, EngineSession& engine, bool of_sublayers) {
+  auto* session = new EnumSession{store.generation, &engine, of_sublayers, {}, {}, 0};
   {
     std::lock_guard<std::mutex> lock(local_mutex);
     enums.insert(session);
@@ -249,11 +302,9 @@ using namespace wfp_stand_in;  // NOLINT: the exports are global C functions.
 WFP_EXPORT DWORD WINAPI FwpmEngineOpen0(const wchar_t* serverName, UINT32 authnService,
                                         SEC_WINNT_AUTH_IDENTITY_W* /*authIdentity*/,
                                         const FWPM_SESSION0* session, HANDLE* engineHandle) {
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  DWORD fault = 0;
-  if (CountCallAndCheckFault(*store, kWfpEngineOpen, fault)) return fault;
+  EngineCall call(kWfpEngineOpen);
+  if (call.answered()) return call.answer();
+  StoreData& store = call.store();
   if (engineHandle == nullptr) return ERROR_INVALID_PARAMETER;
   // Only the local engine exists here.
   if (serverName != nullptr && serverName[0] != L'\0') return EPT_S_NOT_REGISTERED;
@@ -261,25 +312,23 @@ WFP_EXPORT DWORD WINAPI FwpmEngineOpen0(const wchar_t* serverName, UINT32 authnS
     return ERROR_INVALID_PARAMETER;
   }
   bool dynamic = session != nullptr && (session->flags & FWPM_SESSION_FLAG_DYNAMIC) != 0;
-  uint64_t id = store->next_session++;
-  if (dynamic && !AddDynamicSession(*store, id)) return ERROR_NOT_ENOUGH_MEMORY;
-  auto* engine = new EngineSession{store->generation, id, dynamic};
+  uint64_t id = store.next_session++;
+  if (dynamic && !AddDynamicSession(store, id)) return ERROR_NOT_ENOUGH_MEMORY;
+  auto* engine = new EngineSession{store.generation, id, dynamic};
   {
     std::lock_guard<std::mutex> lock(local_mutex);
     engines.insert(engine);
   }
-  ++store->open_engines;
+  ++store.open_engines;
   *engineHandle = engine;
   return 0;
 }
 
 WFP_EXPORT DWORD WINAPI FwpmEngineClose0(HANDLE engineHandle) {
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  DWORD fault = 0;
-  if (CountCallAndCheckFault(*store, kWfpEngineClose, fault)) return fault;
-  EngineSession* engine = FindEngine(*store, engineHandle);
+  EngineCall call(kWfpEngineClose);
+  if (call.answered()) return call.answer();
+  StoreData& store = call.store();
+  EngineSession* engine = FindEngine(store, engineHandle);
   if (engine == nullptr) {
     // A handle from before a restart is gone for good; forget it quietly.
     std::lock_guard<std::mutex> lock(local_mutex);
@@ -289,7 +338,7 @@ WFP_EXPORT DWORD WINAPI FwpmEngineClose0(HANDLE engineHandle) {
   }
   // What a dynamic session added goes with it: its filters, then its
   // sublayers.
-  if (engine->dynamic) EndDynamicSession(*store, engine->id);
+  if (engine->dynamic) EndDynamicSession(store, engine->id);
   {
     std::lock_guard<std::mutex> lock(local_mutex);
     engines.erase(engine);
@@ -297,51 +346,48 @@ WFP_EXPORT DWORD WINAPI FwpmEngineClose0(HANDLE engineHandle) {
   // Enumeration handles are not closed with their engine: a client that
   // forgets to destroy one shows up in the accounting.
   delete engine;
-  --store->open_engines;
+  --store.open_engines;
   return 0;
 }
 
 WFP_EXPORT DWORD WINAPI FwpmFilterAdd0(HANDLE engineHandle, const FWPM_FILTER0* filter,
                                        PSECURITY_DESCRIPTOR /*sd*/, UINT64* id) {
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  DWORD fault = 0;
-  if (CountCallAndCheckFault(*store, kWfpFilterAdd, fault)) return fault;
-  EngineSession* engine = FindEngine(*store, engineHandle);
-  if (engine == nullptr) return ERROR_INVALID_HANDLE;
+  EngineCall call(kWfpFilterAdd, engineHandle);
+  if (call.answered()) return call.answer();
+  StoreData& store = call.store();
+  EngineSession& engine = call.engine();
   if (filter == nullptr) return static_cast<DWORD>(FWP_E_NULL_POINTER);
   DWORD status = CheckFilter(*filter);
   if (status != 0) return status;
-  if (engine->dynamic && (filter->flags & FWPM_FILTER_FLAG_PERSISTENT) != 0) {
+  if (engine.dynamic && (filter->flags & FWPM_FILTER_FLAG_PERSISTENT) != 0) {
     return static_cast<DWORD>(FWP_E_DYNAMIC_SESSION_IN_PROGRESS);
   }
   // A zero sublayer key means the default one, the universal sublayer.
-  const StoredSublayer* sublayer = FindSublayer(*store, filter->subLayerKey);
+  const StoredSublayer* sublayer = FindSublayer(store, filter->subLayerKey);
   if (sublayer == nullptr) return static_cast<DWORD>(FWP_E_SUBLAYER_NOT_FOUND);
-  status = CheckLifetime(*engine, *filter, *sublayer);
+  status = CheckLifetime(engine, *filter, *sublayer);
   if (status != 0) return status;
   GUID key = filter->filterKey;
   if (key != GUID{}) {
-    for (uint64_t slot = 0; slot < store->slots_used; ++slot) {
-      if (store->filters[slot].id != 0 && store->filters[slot].key == key) {
+    for (uint64_t slot = 0; slot < store.slots_used; ++slot) {
+      if (store.filters[slot].id != 0 && store.filters[slot].key == key) {
         return static_cast<DWORD>(FWP_E_ALREADY_EXISTS);
       }
     }
   }
-  StoredFilter* slot = FreeSlot(*store);
+  StoredFilter* slot = FreeSlot(store);
   if (slot == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
-  uint64_t new_id = store->next_id;
+  uint64_t new_id = store.next_id;
   if (key == GUID{}) key = NewKey(new_id);
   status = StoreFilter(*filter, new_id, key, *slot);
   if (status != 0) {
-    ReleaseSlot(*store, *slot);
+    ReleaseSlot(store, *slot);
     return status;
   }
-  if (engine->dynamic) slot->dynamic_session = engine->id;
-  ++store->next_id;
-  ++store->filter_count;
-  NoteFilterChange(*store, slot->layer);
+  if (engine.dynamic) slot->dynamic_session = engine.id;
+  ++store.next_id;
+  ++store.filter_count;
+  NoteFilterChange(store, slot->layer);
   if (id != nullptr) *id = new_id;
   return 0;
 }
@@ -349,21 +395,18 @@ WFP_EXPORT DWORD WINAPI FwpmFilterAdd0(HANDLE engineHandle, const FWPM_FILTER0* 
 WFP_EXPORT DWORD WINAPI FwpmFilterCreateEnumHandle0(HANDLE engineHandle,
                                                     const FWPM_FILTER_ENUM_TEMPLATE0* enumTemplate,
                                                     HANDLE* enumHandle) {
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  DWORD fault = 0;
-  if (CountCallAndCheckFault(*store, kWfpFilterCreateEnumHandle, fault)) return fault;
-  EngineSession* engine = FindEngine(*store, engineHandle);
-  if (engine == nullptr) return ERROR_INVALID_HANDLE;
+  EngineCall call(kWfpFilterCreateEnumHandle, engineHandle);
+  if (call.answered()) return call.answer();
+  StoreData& store = call.store();
+  EngineSession& engine = call.engine();
   if (enumHandle == nullptr) return static_cast<DWORD>(FWP_E_NULL_POINTER);
   if (enumTemplate != nullptr) {
     DWORD status = CheckEnumTemplate(*enumTemplate);
     if (status != 0) return status;
   }
-  EnumSession* session = NewEnum(*store, engine, false);
-  for (uint64_t slot = 0; slot < store->slots_used; ++slot) {
-    const StoredFilter& filter = store->filters[slot];
+  EnumSession* session = NewEnum(store, engine, false);
+  for (uint64_t slot = 0; slot < store.slots_used; ++slot) {
+    const StoredFilter& filter = store.filters[slot];
     if (EnumeratedBy(enumTemplate, filter)) session->filters.push_back(filter);
   }
   UINT32 flags = enumTemplate == nullptr ? 0 : enumTemplate->flags;
@@ -384,18 +427,15 @@ WFP_EXPORT DWORD WINAPI FwpmFilterCreateEnumHandle0(HANDLE engineHandle,
 WFP_EXPORT DWORD WINAPI FwpmFilterEnum0(HANDLE engineHandle, HANDLE enumHandle,
                                         UINT32 numEntriesRequested, FWPM_FILTER0*** entries,
                                         UINT32* numEntriesReturned) {
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  DWORD fault = 0;
-  if (CountCallAndCheckFault(*store, kWfpFilterEnum, fault)) return fault;
-  EngineSession* engine = FindEngine(*store, engineHandle);
-  if (engine == nullptr) return ERROR_INVALID_HANDLE;
+  EngineCall call(kWfpFilterEnum, engineHandle);
+  if (call.answered()) return call.answer();
+  StoreData& store = call.store();
+  EngineSession& engine = call.engine();
   if (entries == nullptr || numEntriesReturned == nullptr) {
     return static_cast<DWORD>(FWP_E_NULL_POINTER);
   }
   EnumSession* session = nullptr;
-  DWORD status = FindEnum(*store, *engine, enumHandle, false, session);
+  DWORD status = FindEnum(store, engine, enumHandle, false, session);
   if (status != 0) return status;
   *entries = nullptr;
   *numEntriesReturned = 0;
@@ -404,7 +444,7 @@ WFP_EXPORT DWORD WINAPI FwpmFilterEnum0(HANDLE engineHandle, HANDLE enumHandle,
   if (count == 0) return 0;
   std::vector<const StoredFilter*> page;
   for (size_t i = 0; i < count; ++i) page.push_back(&session->filters[session->cursor + i]);
-  auto* block = static_cast<uint8_t*>(HandOut(*store, PageSize(page.data(), count)));
+  auto* block = static_cast<uint8_t*>(HandOut(store, PageSize(page.data(), count)));
   if (block == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
   *entries = WritePage(page.data(), count, block);
   *numEntriesReturned = static_cast<UINT32>(count);
@@ -413,98 +453,83 @@ WFP_EXPORT DWORD WINAPI FwpmFilterEnum0(HANDLE engineHandle, HANDLE enumHandle,
 }
 
 WFP_EXPORT DWORD WINAPI FwpmFilterDestroyEnumHandle0(HANDLE engineHandle, HANDLE enumHandle) {
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  DWORD fault = 0;
-  if (CountCallAndCheckFault(*store, kWfpFilterDestroyEnumHandle, fault)) return fault;
-  return DestroyEnum(*store, engineHandle, enumHandle, false);
+  EngineCall call(kWfpFilterDestroyEnumHandle, engineHandle);
+  if (call.answered()) return call.answer();
+  return DestroyEnum(call.store(), call.engine(), enumHandle, false);
 }
 
 WFP_EXPORT DWORD WINAPI FwpmFilterDeleteById0(HANDLE engineHandle, UINT64 id) {
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  DWORD fault = 0;
-  if (CountCallAndCheckFault(*store, kWfpFilterDeleteById, fault)) return fault;
-  EngineSession* engine = FindEngine(*store, engineHandle);
-  if (engine == nullptr) return ERROR_INVALID_HANDLE;
-  StoredFilter* filter = id == 0 ? nullptr : FindFilter(*store, id);
+  EngineCall call(kWfpFilterDeleteById, engineHandle);
+  if (call.answered()) return call.answer();
+  StoreData& store = call.store();
+  EngineSession& engine = call.engine();
+  StoredFilter* filter = id == 0 ? nullptr : FindFilter(store, id);
   if (filter == nullptr) return static_cast<DWORD>(FWP_E_FILTER_NOT_FOUND);
-  DWORD status = CheckDeleteRights(*engine, filter->dynamic_session);
+  DWORD status = CheckDeleteRights(engine, filter->dynamic_session);
   if (status != 0) return status;
-  RemoveFilter(*store, *filter);
+  RemoveFilter(store, *filter);
   return 0;
 }
 
 WFP_EXPORT DWORD WINAPI FwpmSubLayerAdd0(HANDLE engineHandle, const FWPM_SUBLAYER0* subLayer,
                                          PSECURITY_DESCRIPTOR /*sd*/) {
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  DWORD fault = 0;
-  if (CountCallAndCheckFault(*store, kWfpSubLayerAdd, fault)) return fault;
-  EngineSession* engine = FindEngine(*store, engineHandle);
-  if (engine == nullptr) return ERROR_INVALID_HANDLE;
+  EngineCall call(kWfpSubLayerAdd, engineHandle);
+  if (call.answered()) return call.answer();
+  StoreData& store = call.store();
+  EngineSession& engine = call.engine();
   if (subLayer == nullptr) return static_cast<DWORD>(FWP_E_NULL_POINTER);
   DWORD status = CheckSublayer(*subLayer);
   if (status != 0) return status;
-  if (engine->dynamic && (subLayer->flags & FWPM_SUBLAYER_FLAG_PERSISTENT) != 0) {
+  if (engine.dynamic && (subLayer->flags & FWPM_SUBLAYER_FLAG_PERSISTENT) != 0) {
     return static_cast<DWORD>(FWP_E_DYNAMIC_SESSION_IN_PROGRESS);
   }
   GUID key = subLayer->subLayerKey;
-  if (key != GUID{} && FindSublayer(*store, key) != nullptr) {
+  if (key != GUID{} && FindSublayer(store, key) != nullptr) {
     return static_cast<DWORD>(FWP_E_ALREADY_EXISTS);
   }
   StoredSublayer* slot = nullptr;
-  for (StoredSublayer& candidate : store->sublayers) {
+  for (StoredSublayer& candidate : store.sublayers) {
     if (candidate.in_use == 0) {
       slot = &candidate;
       break;
     }
   }
   if (slot == nullptr) return static_cast<DWORD>(FWP_E_TOO_MANY_SUBLAYERS);
-  if (key == GUID{}) key = NewKey(store->next_session);
+  if (key == GUID{}) key = NewKey(store.next_session);
   status = StoreSublayer(*subLayer, key, *slot);
   if (status != 0) return status;
-  if (engine->dynamic) slot->dynamic_session = engine->id;
+  if (engine.dynamic) slot->dynamic_session = engine.id;
   return 0;
 }
 
 WFP_EXPORT DWORD WINAPI FwpmSubLayerDeleteByKey0(HANDLE engineHandle, const GUID* key) {
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  DWORD fault = 0;
-  if (CountCallAndCheckFault(*store, kWfpSubLayerDeleteByKey, fault)) return fault;
-  EngineSession* engine = FindEngine(*store, engineHandle);
-  if (engine == nullptr) return ERROR_INVALID_HANDLE;
+  EngineCall call(kWfpSubLayerDeleteByKey, engineHandle);
+  if (call.answered()) return call.answer();
+  StoreData& store = call.store();
+  EngineSession& engine = call.engine();
   if (key == nullptr) return static_cast<DWORD>(FWP_E_NULL_POINTER);
   // Here a zero key names no sublayer: only a filter's zero key means the
   // default one.
-  StoredSublayer* sublayer = *key == GUID{} ? nullptr : FindSublayer(*store, *key);
+  StoredSublayer* sublayer = *key == GUID{} ? nullptr : FindSublayer(store, *key);
   if (sublayer == nullptr) return static_cast<DWORD>(FWP_E_SUBLAYER_NOT_FOUND);
   if (sublayer->builtin != 0) return static_cast<DWORD>(FWP_E_BUILTIN_OBJECT);
-  DWORD status = CheckDeleteRights(*engine, sublayer->dynamic_session);
+  DWORD status = CheckDeleteRights(engine, sublayer->dynamic_session);
   if (status != 0) return status;
   // An object cannot be deleted while others refer to it.
-  if (SublayerHoldsFilters(*store, sublayer->key)) return static_cast<DWORD>(FWP_E_IN_USE);
+  if (SublayerHoldsFilters(store, sublayer->key)) return static_cast<DWORD>(FWP_E_IN_USE);
   sublayer->in_use = 0;
   return 0;
 }
 
 WFP_EXPORT DWORD WINAPI FwpmSubLayerGetByKey0(HANDLE engineHandle, const GUID* key,
                                               FWPM_SUBLAYER0** subLayer) {
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  DWORD fault = 0;
-  if (CountCallAndCheckFault(*store, kWfpSubLayerGetByKey, fault)) return fault;
-  if (FindEngine(*store, engineHandle) == nullptr) return ERROR_INVALID_HANDLE;
+  EngineCall call(kWfpSubLayerGetByKey, engineHandle);
+  if (call.answered()) return call.answer();
+  StoreData& store = call.store();
   if (key == nullptr || subLayer == nullptr) return static_cast<DWORD>(FWP_E_NULL_POINTER);
-  const StoredSublayer* sublayer = *key == GUID{} ? nullptr : FindSublayer(*store, *key);
+  const StoredSublayer* sublayer = *key == GUID{} ? nullptr : FindSublayer(store, *key);
   if (sublayer == nullptr) return static_cast<DWORD>(FWP_E_SUBLAYER_NOT_FOUND);
-  auto* block = static_cast<uint8_t*>(HandOut(*store, SublayerRecordSize(*sublayer)));
+  auto* block = static_cast<uint8_t*>(HandOut(store, SublayerRecordSize(*sublayer)));
   if (block == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
   *subLayer = WriteSublayerRecord(*sublayer, block);
   return 0;
@@ -512,19 +537,16 @@ WFP_EXPORT DWORD WINAPI FwpmSubLayerGetByKey0(HANDLE engineHandle, const GUID* k
 
 WFP_EXPORT DWORD WINAPI FwpmSubLayerCreateEnumHandle0(
     HANDLE engineHandle, const FWPM_SUBLAYER_ENUM_TEMPLATE0* enumTemplate, HANDLE* enumHandle) {
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  DWORD fault = 0;
-  if (CountCallAndCheckFault(*store, kWfpSubLayerCreateEnumHandle, fault)) return fault;
-  EngineSession* engine = FindEngine(*store, engineHandle);
-  if (engine == nullptr) return ERROR_INVALID_HANDLE;
+  EngineCall call(kWfpSubLayerCreateEnumHandle, engineHandle);
+  if (call.answered()) return call.answer();
+  StoreData& store = call.store();
+  EngineSession& engine = call.engine();
   if (enumHandle == nullptr) return static_cast<DWORD>(FWP_E_NULL_POINTER);
-  EnumSession* session = NewEnum(*store, engine, true);
+  EnumSession* session = NewEnum(store, engine, true);
   // No sublayer belongs to a provider here, so a template naming one matches
   // none.
   bool by_provider = enumTemplate != nullptr && enumTemplate->providerKey != nullptr;
-  for (const StoredSublayer& sublayer : store->sublayers) {
+  for (const StoredSublayer& sublayer : store.sublayers) {
     if (sublayer.in_use != 0 && !by_provider) session->sublayers.push_back(sublayer);
   }
   *enumHandle = session;
@@ -534,18 +556,15 @@ WFP_EXPORT DWORD WINAPI FwpmSubLayerCreateEnumHandle0(
 WFP_EXPORT DWORD WINAPI FwpmSubLayerEnum0(HANDLE engineHandle, HANDLE enumHandle,
                                           UINT32 numEntriesRequested, FWPM_SUBLAYER0*** entries,
                                           UINT32* numEntriesReturned) {
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  DWORD fault = 0;
-  if (CountCallAndCheckFault(*store, kWfpSubLayerEnum, fault)) return fault;
-  EngineSession* engine = FindEngine(*store, engineHandle);
-  if (engine == nullptr) return ERROR_INVALID_HANDLE;
+  EngineCall call(kWfpSubLayerEnum, engineHandle);
+  if (call.answered()) return call.answer();
+  StoreData& store = call.store();
+  EngineSession& engine = call.engine();
   if (entries == nullptr || numEntriesReturned == nullptr) {
     return static_cast<DWORD>(FWP_E_NULL_POINTER);
   }
   EnumSession* session = nullptr;
-  DWORD status = FindEnum(*store, *engine, enumHandle, true, session);
+  DWORD status = FindEnum(store, engine, enumHandle, true, session);
   if (status != 0) return status;
   *entries = nullptr;
   *numEntriesReturned = 0;
@@ -553,7 +572,7 @@ WFP_EXPORT DWORD WINAPI FwpmSubLayerEnum0(HANDLE engineHandle, HANDLE enumHandle
   size_t count = remaining < numEntriesRequested ? remaining : numEntriesRequested;
   if (count == 0) return 0;
   const StoredSublayer* first = &session->sublayers[session->cursor];
-  auto* block = static_cast<uint8_t*>(HandOut(*store, SublayerPageSize(first, count)));
+  auto* block = static_cast<uint8_t*>(HandOut(store, SublayerPageSize(first, count)));
   if (block == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
   *entries = WriteSublayerPage(first, count, block);
   *numEntriesReturned = static_cast<UINT32>(count);
@@ -562,26 +581,21 @@ WFP_EXPORT DWORD WINAPI FwpmSubLayerEnum0(HANDLE engineHandle, HANDLE enumHandle
 }
 
 WFP_EXPORT DWORD WINAPI FwpmSubLayerDestroyEnumHandle0(HANDLE engineHandle, HANDLE enumHandle) {
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  DWORD fault = 0;
-  if (CountCallAndCheckFault(*store, kWfpSubLayerDestroyEnumHandle, fault)) return fault;
-  return DestroyEnum(*store, engineHandle, enumHandle, true);
+  EngineCall call(kWfpSubLayerDestroyEnumHandle, engineHandle);
+  if (call.answered()) return call.answer();
+  return DestroyEnum(call.store(), call.engine(), enumHandle, true);
 }
 
 WFP_EXPORT DWORD WINAPI FwpmGetAppIdFromFileName0(const wchar_t* fileName, FWP_BYTE_BLOB** appId) {
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  DWORD fault = 0;
-  if (CountCallAndCheckFault(*store, kWfpGetAppIdFromFileName, fault)) return fault;
+  EngineCall call(kWfpGetAppIdFromFileName);
+  if (call.answered()) return call.answer();
+  StoreData& store = call.store();
   if (appId == nullptr) return ERROR_INVALID_PARAMETER;
   std::wstring text;
   DWORD status = AppIdFromFileName(fileName, true, text);
   if (status != 0) return status;
   UINT32 bytes = static_cast<UINT32>((text.size() + 1) * sizeof(wchar_t));
-  auto* blob = static_cast<FWP_BYTE_BLOB*>(HandOut(*store, sizeof(FWP_BYTE_BLOB) + bytes));
+  auto* blob = static_cast<FWP_BYTE_BLOB*>(HandOut(store, sizeof(FWP_BYTE_BLOB) + bytes));
   if (blob == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
   blob->size = bytes;
   blob->data = reinterpret_cast<UINT8*>(blob + 1);
@@ -590,6 +604,8 @@ WFP_EXPORT DWORD WINAPI FwpmGetAppIdFromFileName0(const wchar_t* fileName, FWP_B
   return 0;
 }
 
+// FwpmFreeMemory0 answers nothing, so it opens no EngineCall: it is counted
+// but never faulted, and frees what it handed out even without the store.
 WFP_EXPORT void WINAPI FwpmFreeMemory0(void** p) {
   StoreLock store_lock;
   StoreData* store = store_lock.data();
@@ -614,10 +630,9 @@ WFP_EXPORT void WINAPI FwpmFreeMemory0(void** p) {
 }
 
 WFP_EXPORT DWORD WINAPI WfpStandInRestartWithReport(WfpStandInRestartReport* report) {
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  RestartEngine(*store, report);
+  EngineCall call;
+  if (call.answered()) return call.answer();
+  RestartEngine(call.store(), report);
   return 0;
 }
 
@@ -625,44 +640,43 @@ WFP_EXPORT DWORD WINAPI WfpStandInRestart(void) { return WfpStandInRestartWithRe
 
 WFP_EXPORT DWORD WINAPI WfpStandInGetPolicyStamp(WfpStandInPolicyStamp* stamp) {
   if (stamp == nullptr) return ERROR_INVALID_PARAMETER;
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  stamp->generation = store->generation;
-  stamp->auth_connect_v4_changes = store->connect_changes[0];
-  stamp->auth_connect_v6_changes = store->connect_changes[1];
+  EngineCall call;
+  if (call.answered()) return call.answer();
+  StoreData& store = call.store();
+  stamp->generation = store.generation;
+  stamp->auth_connect_v4_changes = store.connect_changes[0];
+  stamp->auth_connect_v6_changes = store.connect_changes[1];
   return 0;
 }
 
 WFP_EXPORT DWORD WINAPI WfpStandInGetAccounting(WfpStandInAccounting* accounting) {
   if (accounting == nullptr) return ERROR_INVALID_PARAMETER;
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  accounting->open_engines = store->open_engines;
-  accounting->open_enums = store->open_enums;
-  accounting->open_blocks = store->open_blocks;
-  accounting->invalid_frees = store->invalid_frees;
-  accounting->filter_count = store->filter_count;
-  accounting->sublayer_count = SublayerCount(*store);
-  std::memcpy(accounting->calls, store->calls, sizeof(accounting->calls));
+  EngineCall call;
+  if (call.answered()) return call.answer();
+  StoreData& store = call.store();
+  accounting->open_engines = store.open_engines;
+  accounting->open_enums = store.open_enums;
+  accounting->open_blocks = store.open_blocks;
+  accounting->invalid_frees = store.invalid_frees;
+  accounting->filter_count = store.filter_count;
+  accounting->sublayer_count = SublayerCount(store);
+  std::memcpy(accounting->calls, store.calls, sizeof(accounting->calls));
   return 0;
 }
 
 WFP_EXPORT DWORD WINAPI WfpStandInSetFault(WfpStandInFunction function, uint32_t nth, DWORD code) {
   if (function < 0 || function >= kWfpFunctionCount) return ERROR_INVALID_PARAMETER;
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  store->faults[function] = FaultRule{nth, 0, code};
+  EngineCall call;
+  if (call.answered()) return call.answer();
+  call.store().faults[function] = FaultRule{nth, 0, code};
   return 0;
 }
 
 WFP_EXPORT DWORD WINAPI WfpStandInClearFaults(void) {
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
-  std::memset(store->faults, 0, sizeof(store->faults));
+  EngineCall call;
+  if (call.answered()) return call.answer();
+  StoreData& store = call.store();
+  std::memset(store.faults, 0, sizeof(store.faults));
   return 0;
 }
 
@@ -678,13 +692,13 @@ WFP_EXPORT DWORD WINAPI WfpStandInEvaluateFlow(const WfpStandInFlow* flow,
     DWORD status = AppIdFromFileName(flow->app_path, false, app_id);
     if (status != 0) return status;
   }
-  StoreLock store_lock;
-  StoreData* store = store_lock.data();
-  if (store == nullptr) return kEngineUnavailable;
+  EngineCall call;
+  if (call.answered()) return call.answer();
+  StoreData& store = call.store();
   // No flow outlives a restart.
-  if (flow->opened_at != nullptr && flow->opened_at->generation != store->generation) {
+  if (flow->opened_at != nullptr && flow->opened_at->generation != store.generation) {
     return ERROR_INVALID_PARAMETER;
   }
-  EvaluateFlow(*store, *flow, app_id, *verdict);
+  EvaluateFlow(store, *flow, app_id, *verdict);
   return 0;
 }
