@@ -69,12 +69,10 @@ std::unique_ptr<MethodCall<EncodableValue>> StandardMethodCodec::DecodeMethodCal
   if (!reader.ReadValue(&name)) return nullptr;
   auto* method_name = std::get_if<std::string>(&name);
   if (method_name == nullptr) return nullptr;
-  // A call written with only its name carries no argument at all.
-  std::unique_ptr<EncodableValue> arguments;
-  if (!reader.AtEnd()) {
-    arguments = std::make_unique<EncodableValue>();
-    if (!reader.ReadValue(arguments.get()) || !reader.AtEnd()) return nullptr;
-  }
+  // Every decoded call carries an argument, as with Flutter's codec: the null
+  // value when the call was written with only its name.
+  auto arguments = std::make_unique<EncodableValue>();
+  if (!reader.AtEnd() && (!reader.ReadValue(arguments.get()) || !reader.AtEnd())) return nullptr;
   return std::make_unique<MethodCall<EncodableValue>>(*method_name, std::move(arguments));
 }
 

@@ -253,10 +253,11 @@ TEST(StandardMethodCodec, MethodCallsCarryNameThenArgument) {
   EXPECT_EQ(decoded->method_name(), "m");
   ASSERT_NE(decoded->arguments(), nullptr);
   EXPECT_EQ(*decoded->arguments(), EncodableValue(int32_t{9}));
-  // Only a name: the call carries no argument at all.
+  // Only a name: the call carries the null value, as with Flutter's codec.
   auto name_only = MethodCodec().DecodeMethodCall(Bytes{7, 1, 'm'});
   ASSERT_TRUE(name_only);
-  EXPECT_EQ(name_only->arguments(), nullptr);
+  ASSERT_NE(name_only->arguments(), nullptr);
+  EXPECT_TRUE(name_only->arguments()->IsNull());
 
   const Bytes malformed[] = {{}, {3, 1, 0, 0, 0}, {7, 1, 'm', 0, 0}, {7, 9, 'm'}, {0}};
   for (const Bytes& bytes : malformed) EXPECT_FALSE(MethodCodec().DecodeMethodCall(bytes));

@@ -1,7 +1,6 @@
 #include "line_protocol.h"
 
 #include <flutter/method_result_functions.h>
-#include <flutter/standard_message_codec.h>
 #include <flutter/standard_method_codec.h>
 
 #include <nlohmann/json.hpp>
@@ -89,12 +88,13 @@ Request ParseRequestLine(const std::string& line) {
     return request;
   }
 
-  const auto& message_codec = flutter::StandardMessageCodec::GetInstance();
   const std::string argument_text =
       method_end == std::string::npos ? std::string() : line.substr(method_end + 1);
   if (argument_text.find_first_not_of(" \t") == std::string::npos) {
-    // No argument at all: the message holds only the method name.
-    request.message = *message_codec.EncodeMessage(EncodableValue(request.method));
+    // No argument: the name and the null value, as the interface's codec
+    // writes every call.
+    flutter::MethodCall<EncodableValue> call(request.method, nullptr);
+    request.message = *flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(call);
   } else {
     json parsed = json::parse(argument_text, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded()) return Error("argument is not valid JSON");
