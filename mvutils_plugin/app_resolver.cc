@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <platform/path_helpers.h>
+#include <platform/registry_value.h>
 #include <win_resources/scoped_handles.h>
 
 #include "folder_listing.h"
@@ -25,7 +26,6 @@ constexpr wchar_t kWhitespace[] = L" \t\r\n";
 constexpr wchar_t kPathSeparators[] = L"\\/";
 constexpr DWORD kSubKeyNameUnits = 256;
 constexpr DWORD kExpandedUnits = 520;
-constexpr DWORD kFirstReadUnits = 512;  // most values fit: one registry call each
 // From this many names on, an install folder is listed once instead of asking
 // the file system for each name's file in it.
 constexpr size_t kNamesWorthAListing = 4;
@@ -51,31 +51,13 @@ bool IsStringValue(DWORD type, DWORD bytes) {
 }
 
 // A REG_SZ or REG_EXPAND_SZ value of an open key; see ReadRegistryString.
-// A value that fits the first buffer costs one call; a longer one is sized
-// and then read into a buffer of its size.
+// The text ends at its first NUL; a REG_EXPAND_SZ whose expansion does not
+// fit kExpandedUnits stays as stored.
 std::wstring ReadKeyString(HKEY key, const wchar_t* value_name) {
-  // Each buffer has one unit more than the value holds, so a value stored
-  // without its NUL still ends in one.
-  wchar_t first[kFirstReadUnits + 1] = {};
-  std::vector<wchar_t> longer;
-  DWORD type = 0;
-  DWORD bytes = kFirstReadUnits * sizeof(wchar_t);
-  LSTATUS status =
-      RegQueryValueExW(key, value_name, nullptr, &type, reinterpret_cast<BYTE*>(first), &bytes);
-  if (status == ERROR_MORE_DATA) {
-    status = RegQueryValueExW(key, value_name, nullptr, &type, nullptr, &bytes);
-    if (status != ERROR_SUCCESS || !IsStringValue(type, bytes)) return std::wstring();
-    // An odd last byte fills part of one more unit; the NUL comes after it.
-    longer.assign((bytes + 1) / 2 + 1, L'\0');
-    DWORD read_bytes = bytes;
-    if (RegQueryValueExW(key, value_name, nullptr, nullptr, reinterpret_cast<BYTE*>(longer.data()),
-                         &read_bytes) != ERROR_SUCCESS) {
-      return std::wstring();
-    }
-  }
-  if (status != ERROR_SUCCESS || !IsStringValue(type, bytes)) return std::wstring();
-  std::wstring text = longer.empty() ? first : longer.data();
-  if (type == REG_EXPAND_SZ) {
+  const platform::RegistryValue value = platform::ReadRegistryValue(key, value_name);
+  if (!value.ok() || !IsStringValue(value.type, value.byte_count())) return std::wstring();
+  std::wstring text = platform::TextBeforeFirstNul(value);
+  if (value.type == REG_EXPAND_SZ) {
     wchar_t expanded[kExpandedUnits] = {};
     const DWORD units = ExpandEnvironmentStringsW(text.c_str(), expanded, kExpandedUnits);
     if (units >= 1 && units <= kExpandedUnits) text = expanded;

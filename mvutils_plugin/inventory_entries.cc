@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include <platform/encodable_in_place.h>
+#include <method_entries/encodable_in_place.h>
 #include <platform/text_conversion.h>
 
 #include "app_resolver.h"
@@ -19,30 +19,32 @@ namespace mvutils {
 namespace {
 
 flutter::EncodableValue ToProcessItem(const ProcessEntry& entry) {
-  return platform::EncodableInPlace(flutter::EncodableMap{
+  return method_entries::EncodableInPlace(flutter::EncodableMap{
       {flutter::EncodableValue("process"),
-       platform::EncodableInPlace(platform::WideToUtf8(entry.exe_name))},
+       method_entries::EncodableInPlace(platform::WideToUtf8(entry.exe_name))},
       {flutter::EncodableValue("path"),
-       platform::EncodableInPlace(platform::WideToUtf8(entry.path))},
+       method_entries::EncodableInPlace(platform::WideToUtf8(entry.path))},
       {flutter::EncodableValue("name"),
-       platform::EncodableInPlace(platform::WideToUtf8(entry.display_name))},
+       method_entries::EncodableInPlace(platform::WideToUtf8(entry.display_name))},
       {flutter::EncodableValue("isSystem"), flutter::EncodableValue(entry.is_system)},
   });
 }
 
 flutter::EncodableValue ToAnswer(const ResolvedApp& app, const std::string& icon) {
-  return platform::EncodableInPlace(flutter::EncodableMap{
+  return method_entries::EncodableInPlace(flutter::EncodableMap{
       {flutter::EncodableValue("found"), flutter::EncodableValue(app.found)},
-      {flutter::EncodableValue("path"), platform::EncodableInPlace(platform::WideToUtf8(app.path))},
-      {flutter::EncodableValue("name"), platform::EncodableInPlace(platform::WideToUtf8(app.name))},
-      {flutter::EncodableValue("icon"), platform::EncodableInPlace(icon)},
+      {flutter::EncodableValue("path"),
+       method_entries::EncodableInPlace(platform::WideToUtf8(app.path))},
+      {flutter::EncodableValue("name"),
+       method_entries::EncodableInPlace(platform::WideToUtf8(app.name))},
+      {flutter::EncodableValue("icon"), method_entries::EncodableInPlace(icon)},
   });
 }
 
 flutter::EncodableValue RegionAnswer(const std::string& name, const std::string& nation) {
-  return platform::EncodableInPlace(flutter::EncodableMap{
-      {flutter::EncodableValue("name"), platform::EncodableInPlace(name)},
-      {flutter::EncodableValue("nation"), platform::EncodableInPlace(nation)},
+  return method_entries::EncodableInPlace(flutter::EncodableMap{
+      {flutter::EncodableValue("name"), method_entries::EncodableInPlace(name)},
+      {flutter::EncodableValue("nation"), method_entries::EncodableInPlace(nation)},
   });
 }
 
@@ -52,7 +54,7 @@ Outcome HandleGetProcessList(MvUtilsPlugin& /*plugin*/, const flutter::Encodable
                              EntryProgress& /*progress*/) {
   flutter::EncodableList items;
   for (const ProcessEntry& entry : ListProcesses()) items.push_back(ToProcessItem(entry));
-  return Outcome::Success(platform::EncodableInPlace(std::move(items)));
+  return Outcome::Success(method_entries::EncodableInPlace(std::move(items)));
 }
 
 Outcome NoProcesses() {
@@ -64,7 +66,7 @@ Outcome HandleGetProcessIcon(MvUtilsPlugin& /*plugin*/, const flutter::Encodable
   const auto* path = argument == nullptr ? nullptr : std::get_if<std::string>(argument);
   if (path == nullptr) return Outcome::Error("ICON_FILE_PATH", "Expected a file path.");
   return Outcome::Success(
-      platform::EncodableInPlace(GetFileIconBase64(platform::Utf8ToWide(*path))));
+      method_entries::EncodableInPlace(GetFileIconBase64(platform::Utf8ToWide(*path))));
 }
 
 Outcome NoIcon() { return Outcome::Success(flutter::EncodableValue(std::string())); }

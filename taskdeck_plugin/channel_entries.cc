@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <platform/encodable_in_place.h>
+#include <method_entries/encodable_in_place.h>
 
 #include "jump_list_builder.h"
 #include "shortcut_items_parser.h"
@@ -39,9 +39,9 @@ Outcome HandleReady(TaskdeckPlugin& plugin, const EncodableValue* /*argument*/,
   EncodableList actions;
   actions.reserve(plugin.pending_actions().size());
   for (const std::string& action : plugin.pending_actions()) {
-    actions.push_back(platform::EncodableInPlace(action));
+    actions.push_back(method_entries::EncodableInPlace(action));
   }
-  return Outcome::Success(platform::EncodableInPlace(std::move(actions)));
+  return Outcome::Success(method_entries::EncodableInPlace(std::move(actions)));
 }
 
 void HandOverQueue(TaskdeckPlugin& plugin) { plugin.MarkReady(); }

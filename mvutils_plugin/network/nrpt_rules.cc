@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <platform/registry_value.h>
 #include <win_resources/scoped_handles.h>
 
 #include <iterator>
@@ -39,10 +40,9 @@ static_assert(kPolicyRemoveAccess == 0x3001F, "policy key access for removal");
 static_assert(kPolicyCreateAccess == 0x2001F, "policy key access for creation");
 static_assert(kRuleCreateAccess == 0x20006, "rule key access");
 
-// Sizes the buffers: key names are at most 255 units, and a longer one ends
-// the enumeration.
+// Sizes the key name buffer: key names are at most 255 units, and a longer
+// one ends the enumeration.
 constexpr DWORD kKeyNameBufferUnits = 256;
-constexpr DWORD kCommentBufferBytes = 512;
 
 // Lists the rule's values, written in this order.
 enum class RuleData { kVersion, kNameList, kDnsServers, kConfigOptions, kComment };
@@ -112,17 +112,12 @@ bool CarriesOurComment(HKEY policy, const std::wstring& sub_key_name) {
       ERROR_SUCCESS) {
     return false;
   }
-  wchar_t comment[kCommentBufferBytes / sizeof(wchar_t)];
-  DWORD type = REG_NONE;
-  DWORD size = kCommentBufferBytes;
-  if (RegQueryValueExW(sub_key.get(), kCommentValue, nullptr, &type,
-                       reinterpret_cast<BYTE*>(comment), &size) != ERROR_SUCCESS ||
-      type != REG_SZ) {
-    return false;
-  }
+  const platform::RegistryValue comment = platform::ReadRegistryValue(sub_key.get(), kCommentValue);
+  if (!comment.ok() || comment.type != REG_SZ) return false;
   // The stored value must equal ours followed only by NULs (none, its one
-  // terminator or more): text after an embedded NUL makes it another comment.
-  std::wstring text(comment, size / sizeof(wchar_t));
+  // terminator or any number more): text after an embedded NUL makes it
+  // another comment. An odd last byte is no part of a unit and is left out.
+  std::wstring text = comment.units;
   text.erase(text.find_last_not_of(L'\0') + 1);
   return text == kNrptRuleComment;
 }

@@ -71,6 +71,79 @@ TEST(MvUtilsChannel, RegionValuesThatCannotBeReadAreEmpty) {
   EXPECT_EQ(client.Call("mvutils getRegionCountry"), Region(std::string(63, 'n'), ""));
 }
 
+// Writes exactly the given bytes. The bytes after them in memory are no NUL,
+// so the registry does not add a terminator the data lacks.
+void SetGeoBytes(const wchar_t* name, DWORD type, const std::wstring& text, DWORD bytes) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kGeoKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  std::wstring padded = text + L"ZZ";
+  EXPECT_EQ(RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(padded.data()), bytes),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+// A value's units, sizes and types as RegGetValueW with RRF_RT_REG_SZ and a
+// 128-byte buffer gives them: the text up to its first NUL, an odd last byte
+// as a unit's low byte, a REG_EXPAND_SZ expanded.
+TEST(MvUtilsChannel, RegionValuesAreReadAsTheirTextUpToTheFirstNul) {
+  using namespace std::string_literals;
+  GeoKeyGuard guard;
+  ASSERT_TRUE(guard.saved()) << guard.error();
+  SetEnvironmentVariableW(L"MVGEOTEST_EXPANDED", L"expanded");
+  SetEnvironmentVariableW(L"MVGEOTEST_A_LONG_NAME_FOR_A_SHORT_VALUE_OF_ONE_LETTER", L"x");
+  constexpr DWORD kWhole = MAXDWORD;
+  const std::wstring n62(62, L'n');
+  const std::wstring n63(63, L'n');
+  const std::wstring n64(64, L'n');
+  const struct {
+    const char* label;
+    DWORD type;
+    std::wstring text;
+    DWORD bytes;  // kWhole: every unit of text
+    std::string expected;
+  } cases[] = {
+      {"terminated", REG_SZ, L"FR\0"s, kWhole, "FR"},
+      {"no terminator", REG_SZ, L"FR", kWhole, "FR"},
+      {"odd size", REG_SZ, L"FRx", 5, "FRx"},
+      {"one byte", REG_SZ, L"A", 1, "A"},
+      {"empty", REG_SZ, L"", 0, ""},
+      {"embedded NUL", REG_SZ, L"F\0R\0"s, kWhole, "F"},
+      {"64 units, no terminator", REG_SZ, n64, kWhole, std::string(63, 'n')},
+      {"62 units, two NULs", REG_SZ, n62 + L"\0\0"s, kWhole, std::string(62, 'n')},
+      {"127 bytes", REG_SZ, n63 + L"x", 127, std::string(63, 'n')},
+      {"65 units", REG_SZ, n64 + L"n", kWhole, ""},
+      {"64 units and a terminator", REG_SZ, n64 + L"\0"s, kWhole, ""},
+      {"expandable", REG_EXPAND_SZ, L"%MVGEOTEST_EXPANDED%!\0"s, kWhole, "expanded!"},
+      {"expandable, unknown variable", REG_EXPAND_SZ, L"%MVGEOTEST_UNSET%\0"s, kWhole,
+       "%MVGEOTEST_UNSET%"},
+      {"expandable, expands to 64 units", REG_EXPAND_SZ,
+       std::wstring(55, L'n') + L"%MVGEOTEST_EXPANDED%\0"s, kWhole,
+       std::string(55, 'n') + "expanded"},
+      {"expandable, expands beyond", REG_EXPAND_SZ,
+       std::wstring(56, L'n') + L"%MVGEOTEST_EXPANDED%\0"s, kWhole, ""},
+      {"expandable, stored longer than it expands", REG_EXPAND_SZ,
+       std::wstring(40, L'n') + L"%MVGEOTEST_A_LONG_NAME_FOR_A_SHORT_VALUE_OF_ONE_LETTER%\0"s,
+       kWhole, std::string(40, 'n') + "x"},
+      {"expandable, embedded NUL", REG_EXPAND_SZ, L"%MVGEOTEST_EXPANDED%\0%MVGEOTEST_EXPANDED%\0"s,
+       kWhole, "expanded"},
+      {"multi-string", REG_MULTI_SZ, L"FR\0\0"s, kWhole, ""},
+      {"binary", REG_BINARY, L"FR\0"s, kWhole, ""},
+  };
+  test_support::ConsoleSession client;
+  ASSERT_TRUE(client.started());
+  for (const auto& c : cases) {
+    const DWORD whole = static_cast<DWORD>(c.text.size() * sizeof(wchar_t));
+    SetGeoBytes(L"Name", c.type, c.text, c.bytes == kWhole ? whole : c.bytes);
+    const auto answer = client.Call("mvutils getRegionCountry");
+    ASSERT_TRUE(answer) << c.label;
+    EXPECT_EQ((*answer)["success"]["name"], c.expected) << c.label;
+  }
+  SetEnvironmentVariableW(L"MVGEOTEST_EXPANDED", nullptr);
+  SetEnvironmentVariableW(L"MVGEOTEST_A_LONG_NAME_FOR_A_SHORT_VALUE_OF_ONE_LETTER", nullptr);
+}
+
 TEST(MvUtilsChannel, UnknownAndMiscasedNamesAreNotImplemented) {
   test_support::ConsoleSession client;
   ASSERT_TRUE(client.started());

@@ -18,6 +18,12 @@ const std::wstring kRuleKey = PolicySubKey(kRuleKeyName);
 
 std::wstring WithTerminator(const std::wstring& text) { return text + L'\0'; }
 
+// value with one byte more: its data's size becomes odd.
+StoredValue WithOddByte(StoredValue value, BYTE byte) {
+  value.data.push_back(byte);
+  return value;
+}
+
 std::optional<std::wstring> StoredServers() {
   std::optional<StoredValue> value = ReadValue(kRuleKey, L"GenericDNSServers");
   if (!value || value->type != REG_SZ) return std::nullopt;
@@ -221,6 +227,10 @@ TEST_F(NrptChannelTest, DisableRemovesKeysWithOurCommentAndNoOtherKeys) {
       {L"Longer after a NUL", TextValue(REG_SZ, WithTerminator(kRuleComment + L"\0 2"s)), false},
       {L"Several terminators", TextValue(REG_SZ, kRuleComment + L"\0\0\0"s), true},
       {L"Longer after NULs", TextValue(REG_SZ, kRuleComment + L"\0\0 2\0\0"s), false},
+      {L"Many terminators", TextValue(REG_SZ, kRuleComment + std::wstring(300, L'\0')), true},
+      {L"Longer after many NULs",
+       TextValue(REG_SZ, WithTerminator(kRuleComment + std::wstring(300, L'\0') + L" 2")), false},
+      {L"Odd byte after it", WithOddByte(TextValue(REG_SZ, kRuleComment), 'x'), true},
       {L"Other vendor", TextValue(REG_SZ, WithTerminator(L"Corporate DNS")), false},
       {L"No comment", std::nullopt, false},
   };

@@ -1,15 +1,15 @@
 // Values for the channel, made without the copy that can end the process.
 // Header-only: only the plug-ins, which build against Flutter's client
 // wrapper, include it.
-#ifndef PLATFORM_ENCODABLE_IN_PLACE_H_
-#define PLATFORM_ENCODABLE_IN_PLACE_H_
+#ifndef METHOD_ENTRIES_ENCODABLE_IN_PLACE_H_
+#define METHOD_ENTRIES_ENCODABLE_IN_PLACE_H_
 
 #include <flutter/encodable_value.h>
 
 #include <type_traits>
 #include <utility>
 
-namespace platform {
+namespace method_entries {
 
 // Returns a flutter::EncodableValue that holds value, moved (or copied) in
 // by the variant's in-place constructor. Flutter's EncodableValue(T&&)
@@ -22,6 +22,6 @@ flutter::EncodableValue EncodableInPlace(T&& value) {
   return flutter::EncodableValue(std::in_place_type<std::decay_t<T>>, std::forward<T>(value));
 }
 
-}  // namespace platform
+}  // namespace method_entries
 
-#endif  // PLATFORM_ENCODABLE_IN_PLACE_H_
+#endif  // METHOD_ENTRIES_ENCODABLE_IN_PLACE_H_
