@@ -6,8 +6,8 @@
 
 namespace mvutils {
 
-// A value of the user's Geo key as UTF-8; empty when it is missing, not a
-// string, or longer than 63 UTF-16 units.
+// Returns a value of the user's Geo key as UTF-8; empty when it is missing,
+// not a string, or longer than 63 UTF-16 units.
 std::string ReadGeoValue(const wchar_t* value_name);
 
 }  // namespace mvutils
