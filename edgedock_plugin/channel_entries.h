@@ -12,8 +12,9 @@ class EdgedockPlugin;
 using method_entries::EntryProgress;
 using method_entries::Outcome;
 
-// "enableSnapping" and "disableSnapping": the argument is never read; both
-// are done, also when snapping already was in the state asked for.
+// Each switches snapping on ("enableSnapping") or off ("disableSnapping")
+// without reading the argument, and answers done, also when snapping already
+// was in the state asked for.
 Outcome HandleEnableSnapping(EdgedockPlugin& plugin, const flutter::EncodableValue* argument,
                              EntryProgress& progress);
 Outcome HandleDisableSnapping(EdgedockPlugin& plugin, const flutter::EncodableValue* argument,

@@ -10,7 +10,7 @@ namespace edgedock {
 
 namespace {
 
-// No wrapper gives out this delegate id.
+// Names a delegate id that no wrapper gives out.
 constexpr int kNoDelegateId = 0;
 
 }  // namespace
@@ -22,16 +22,16 @@ void EdgedockPlugin::RegisterWithRegistrar(flutter::PluginRegistrarWindows* regi
 
   auto plugin = std::make_unique<EdgedockPlugin>(registrar);
   EdgedockPlugin* plugin_pointer = plugin.get();
-  // The registrar owns the plug-in before a handler points at it: if adding
-  // it fails (out of memory), the plug-in is gone and nothing was bound; if
-  // binding fails, the plug-in stays with its registrar, unused.
+  // Hands the plug-in to the registrar before a handler points at it: if
+  // adding it fails (out of memory), the plug-in is gone and nothing was
+  // bound; if binding fails, the plug-in stays with its registrar, unused.
   registrar->AddPlugin(std::move(plugin));
   channel->SetMethodCallHandler([plugin_pointer](const auto& call, auto result) {
     plugin_pointer->OnMethodCall(call, std::move(result));
   });
-  // The channel object is destroyed on return; the handler it bound stays
-  // with the registrar's messenger. A registrar that is torn down destroys
-  // its plug-ins first and its messenger after, on this thread, so no call
+  // Drops the channel object on return; the handler it bound stays with the
+  // registrar's messenger. A registrar that is torn down destroys its
+  // plug-ins first and its messenger after, on this thread, so no call
   // reaches the handler in between.
 }
 
@@ -43,8 +43,8 @@ EdgedockPlugin::~EdgedockPlugin() { StopSnapping(); }
 void EdgedockPlugin::OnMethodCall(
     const flutter::MethodCall<flutter::EncodableValue>& method_call,
     std::unique_ptr<flutter::MethodResult<flutter::EncodableValue>> result) {
-  // The handler's one guard: only running out of memory throws, while the
-  // delegate is registered or the answer encoded.
+  // Runs the handler's one guard: only running out of memory throws, while
+  // the delegate is registered or the answer encoded.
   method_entries::AnswerCall(kMethodTable, kGuardFallbacks, *this, method_call, *result);
 }
 
@@ -53,11 +53,12 @@ void EdgedockPlugin::StartSnapping() {
   try {
     window_proc_id_ = registrar_->RegisterTopLevelWindowProcDelegate(&OnWindowMessage);
   } catch (...) {
-    // Flutter's wrapper binds its callback in the embedding before it stores
-    // the first delegate; when storing runs out of memory, the callback
-    // stays bound with no delegate behind it, and nothing would unbind it
-    // before the wrapper is freed. Unregistering an id that was never given
-    // out (they start at 1) makes a wrapper without delegates unbind it.
+    // Unbinds the wrapper's callback. Flutter's wrapper binds it in the
+    // embedding before it stores the first delegate; when storing runs out of
+    // memory, the callback stays bound with no delegate behind it, and
+    // nothing would unbind it before the wrapper is freed. Unregistering an
+    // id that was never given out (they start at 1) makes a wrapper without
+    // delegates unbind it.
     registrar_->UnregisterTopLevelWindowProcDelegate(kNoDelegateId);
     throw;
   }
@@ -73,9 +74,9 @@ void EdgedockPlugin::StopSnapping() {
 // static
 std::optional<LRESULT> EdgedockPlugin::OnWindowMessage(HWND window, UINT message, WPARAM wparam,
                                                        LPARAM lparam) {
-  // Flutter's wrapper calls delegates unguarded. The snap engine allocates
-  // nothing, so nothing is thrown today; should anything be, the message
-  // goes on to the other delegates and the host.
+  // Guards the delegate, which Flutter's wrapper calls unguarded. The snap
+  // engine allocates nothing, so nothing is thrown today; should anything be,
+  // the message goes on to the other delegates and the host.
   try {
     return HandleSnapMessage(window, message, wparam, lparam);
   } catch (...) {

@@ -34,18 +34,19 @@ class EdgedockPlugin : public flutter::Plugin {
   void OnMethodCall(const flutter::MethodCall<flutter::EncodableValue>& method_call,
                     std::unique_ptr<flutter::MethodResult<flutter::EncodableValue>> result);
 
-  // Both do nothing when snapping is already in the state asked for.
+  // Each switches snapping on or off, and does nothing when snapping is
+  // already in the state asked for.
   void StartSnapping();
   void StopSnapping();
 
  private:
-  // The delegate's body: hands the message to the snap engine. It reads no
+  // Hands the message to the snap engine, as the delegate's body. It reads no
   // field of any plug-in object; the snap state is the process's.
   static std::optional<LRESULT> OnWindowMessage(HWND window, UINT message, WPARAM wparam,
                                                 LPARAM lparam);
 
   flutter::PluginRegistrarWindows* registrar_;  // not owned: it owns us
-  // Meaningful only while snapping_enabled_ is true.
+  // Holds the delegate's id, meaningful only while snapping_enabled_ is true.
   int32_t window_proc_id_ = 0;
   bool snapping_enabled_ = false;
 };

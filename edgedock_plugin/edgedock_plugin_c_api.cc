@@ -5,9 +5,9 @@
 #include "edgedock_plugin.h"
 
 void EdgedockPluginCApiRegisterWithRegistrar(FlutterDesktopPluginRegistrarRef registrar) {
-  // The export's one guard: nothing thrown inside crosses into the host.
-  // Out of memory here leaves the engine without this plug-in, and nothing
-  // bound to a plug-in object that is gone.
+  // Catches everything, as the export's one guard: nothing thrown inside
+  // crosses into the host. Out of memory here leaves the engine without this
+  // plug-in, and nothing bound to a plug-in object that is gone.
   try {
     edgedock::EdgedockPlugin::RegisterWithRegistrar(
         flutter::PluginRegistrarManager::GetInstance()

@@ -14,8 +14,9 @@ using MethodEntry = method_entries::MethodEntry<EdgedockPlugin>;
 
 inline constexpr EntryError kSnappingFailed = {"snapping_failed", "Cannot switch snapping"};
 
-// Tested in this order; the first equal name wins. Each row: name, entry,
-// failure answer, cleanup, what runs once the answer is given.
+// Lists the methods in the order they are tested; the first equal name wins.
+// Each row holds the name, the entry, the failure answer, the cleanup and
+// what runs once the answer is given.
 inline constexpr MethodEntry kMethodTable[] = {
     {"enableSnapping", HandleEnableSnapping, method_entries::ErrorAnswer<kSnappingFailed>, nullptr,
      nullptr},
@@ -23,9 +24,9 @@ inline constexpr MethodEntry kMethodTable[] = {
      nullptr, nullptr},
 };
 
-// A name no row has is answered not implemented, and snapping_failed when
-// even that cannot be given; a failure answer that cannot be given leaves
-// the call to the wrapper.
+// Answers a name no row has with not implemented, and with snapping_failed
+// when even that cannot be given; leaves the call to the wrapper when a
+// failure answer cannot be given.
 inline constexpr method_entries::GuardFallbacks kGuardFallbacks = {&kSnappingFailed, false};
 
 }  // namespace edgedock

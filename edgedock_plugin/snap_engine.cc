@@ -7,18 +7,18 @@ namespace edgedock {
 
 namespace {
 
-// Which line of the window a target compares with the work area.
+// Names the line of the window that a target compares with the work area.
 enum class Line { kStart, kEnd, kCentre };
 
 struct SnapTarget {
   Line line;
-  // How far outside the work area's line the window's line is placed.
+  // Places the window's line this far outside the work area's line.
   int32_t allowance;
   bool SnapState::*flag;
 };
 
-// Tested in this order on each axis; in a move the first target in range
-// wins. Resizing uses the edges only.
+// Lists the targets of each axis in the order they are tested; in a move the
+// first target in range wins. Resizing uses the edges only.
 constexpr SnapTarget kHorizontalTargets[] = {
     {Line::kStart, kFrameAllowance, &SnapState::snapped_left},
     {Line::kEnd, kFrameAllowance, &SnapState::snapped_right},
@@ -30,7 +30,7 @@ constexpr SnapTarget kVerticalTargets[] = {
     {Line::kCentre, 0, &SnapState::snapped_center_y},
 };
 
-// One axis of a rectangle. Sums are taken in 64 bits so that no proposal,
+// Holds one axis of a rectangle. Takes sums in 64 bits so that no proposal,
 // however far off screen, overflows; within 32 bits the results are the same.
 struct Span {
   int64_t start;
@@ -45,7 +45,7 @@ int32_t Clamp32(int64_t value) {
 
 bool InRange(int64_t distance) { return distance >= -kSnapDistance && distance <= kSnapDistance; }
 
-// Integer division truncating toward zero, as the targets are defined.
+// Divides truncating toward zero, as the targets are defined.
 int64_t Midpoint(Span span) { return (span.start + span.end) / 2; }
 
 int64_t TargetValue(const SnapTarget& target, Span area) {
@@ -147,8 +147,8 @@ void SnapEngine::BeginMoveSize(const std::optional<ScreenPoint>& cursor) {
   state_.in_move_size = true;
   state_.offset_x = 0;
   state_.offset_y = 0;
-  // Without a sample the anchor keeps the last known position until a good
-  // sample replaces it.
+  // Keeps the last known position as the anchor without a sample, until a
+  // good sample replaces it.
   if (cursor) state_.anchor = *cursor;
   anchor_stale_ = !cursor;
 }
@@ -169,14 +169,14 @@ bool SnapEngine::ConsidersMove(bool no_move) const {
 void SnapEngine::SnapMove(ProposedMove& move, const MoveContext& context) {
   if (!ConsidersMove(move.no_move) || context.zoomed || context.iconic) return;
 
-  // Both axes compare the proposal as it came, before either is moved.
+  // Compares the proposal on both axes as it came, before either is moved.
   const Span window_x = {move.x, static_cast<int64_t>(move.x) + move.cx};
   const Span window_y = {move.y, static_cast<int64_t>(move.y) + move.cy};
-  // A failed cursor sample counts as a cursor that has not moved since it
-  // was last seen (the anchor): the message adds nothing to either offset
-  // and the anchor keeps its value. How far the cursor went meanwhile is
-  // unknown, so the next good sample only becomes the new anchor; counting
-  // that gap as movement could release an axis and throw the window off.
+  // Counts a failed cursor sample as a cursor that has not moved since it was
+  // last seen (the anchor): the message adds nothing to either offset and the
+  // anchor keeps its value. How far the cursor went meanwhile is unknown, so
+  // the next good sample only becomes the new anchor; counting that gap as
+  // movement could release an axis and throw the window off.
   if (!context.cursor) {
     anchor_stale_ = true;
   } else if (anchor_stale_) {

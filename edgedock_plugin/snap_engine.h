@@ -10,7 +10,7 @@
 
 namespace edgedock {
 
-// Screen coordinates in pixels, laid out as Windows' POINT and RECT.
+// Each lays out screen coordinates in pixels as Windows' POINT and RECT.
 struct ScreenPoint {
   int32_t x = 0;
   int32_t y = 0;
@@ -23,12 +23,12 @@ struct ScreenRect {
   int32_t bottom = 0;
 };
 
-// A target engages within this many pixels; a snapped axis lets go once the
-// cursor has carried the window this far from the snapped spot.
+// Counts the pixels within which a target engages; a snapped axis lets go
+// once the cursor has carried the window this far from the snapped spot.
 constexpr int32_t kSnapDistance = 20;
-// The invisible resize frame: left, right and bottom edges sit this far
-// outside the work area so the visible border lands on it. The top edge has
-// no such frame.
+// Measures the invisible resize frame: the left, right and bottom edges sit
+// this far outside the work area so the visible border lands on it. The top
+// edge has no such frame.
 constexpr int32_t kFrameAllowance = 8;
 
 struct SnapState {
@@ -46,7 +46,7 @@ struct SnapState {
   bool in_move_size = false;
 };
 
-// What a WM_WINDOWPOSCHANGING proposes; SnapMove rewrites x and y.
+// Holds what a WM_WINDOWPOSCHANGING proposes; SnapMove rewrites x and y.
 struct ProposedMove {
   int32_t x = 0;
   int32_t y = 0;
@@ -55,11 +55,11 @@ struct ProposedMove {
   bool no_move = false;  // SWP_NOMOVE
 };
 
-// What the window layer knows about the window when a move is proposed.
+// Holds what the window layer knows about the window when a move is proposed.
 struct MoveContext {
   bool zoomed = false;
   bool iconic = false;
-  // Empty when the cursor could not be read.
+  // Holds the cursor, empty when it could not be read.
   std::optional<ScreenPoint> cursor;
 };
 
@@ -72,27 +72,28 @@ class SnapEngine {
 
   const SnapState& state() const { return state_; }
 
-  // WM_CREATE, WM_DISPLAYCHANGE and loop start: the monitor's work area, or
-  // empty when it could not be read (the last one is kept).
+  // Takes the monitor's work area at WM_CREATE, WM_DISPLAYCHANGE and loop
+  // start; keeps the last one when work_area is empty (it could not be read).
   void RefreshWorkArea(const std::optional<ScreenRect>& work_area);
 
-  // WM_ENTERSIZEMOVE; the caller refreshes the work area after it.
+  // Begins a move or size loop at WM_ENTERSIZEMOVE; the caller refreshes the
+  // work area after it.
   void BeginMoveSize(const std::optional<ScreenPoint>& cursor);
-  // WM_EXITSIZEMOVE.
+  // Ends the loop at WM_EXITSIZEMOVE.
   void EndMoveSize();
 
-  // True when SnapMove could change a move with these flags, so the caller
-  // can skip the window and cursor queries for every other one.
+  // Answers true when SnapMove could change a move with these flags, so the
+  // caller can skip the window and cursor queries for every other one.
   bool ConsidersMove(bool no_move) const;
   void SnapMove(ProposedMove& move, const MoveContext& context);
 
-  // WM_SIZING: pulls each edge of the drag rectangle within range onto its
-  // target, and ends move snapping for the rest of the loop.
+  // Pulls each edge of the drag rectangle within range onto its target at
+  // WM_SIZING, and ends move snapping for the rest of the loop.
   void SnapSize(ScreenRect& rect);
 
  private:
   SnapState state_;
-  // Set by a failed cursor sample: the anchor no longer says where the
+  // Records a failed cursor sample: the anchor no longer says where the
   // cursor is, so the next good sample replaces it without counting as
   // movement.
   bool anchor_stale_ = false;

@@ -8,12 +8,13 @@ namespace {
 
 static_assert(sizeof(MONITORINFO) == 40, "GetMonitorInfoW expects the 40-byte MONITORINFO");
 
-// Zero when the library loads (constant initialisation, no constructor
-// runs) and never reset: it lives as long as the process.
+// Holds the process's one snap engine: zero when the library loads (constant
+// initialisation, no constructor runs) and never reset, it lives as long as
+// the process.
 SnapEngine process_snap_engine;
 
-// Empty when GetMonitorInfoW fails; MONITOR_DEFAULTTONEAREST always yields
-// a monitor.
+// Returns the work area of the window's monitor, empty when GetMonitorInfoW
+// fails; MONITOR_DEFAULTTONEAREST always yields a monitor.
 std::optional<ScreenRect> MonitorWorkArea(HWND window) {
   HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
   MONITORINFO info = {};
@@ -30,8 +31,8 @@ std::optional<ScreenPoint> SampleCursor() {
 
 void SnapWindowPos(HWND window, WINDOWPOS& pos) {
   const bool no_move = (pos.flags & SWP_NOMOVE) != 0;
-  // Most position changes happen outside a move loop: ask Windows nothing
-  // about them.
+  // Asks Windows nothing about a position change outside a move loop, where
+  // most of them happen.
   if (!process_snap_engine.ConsidersMove(no_move)) return;
   ProposedMove move = {pos.x, pos.y, pos.cx, pos.cy, no_move};
   MoveContext context;
@@ -66,8 +67,8 @@ std::optional<LRESULT> HandleSnapMessage(HWND window, UINT message, WPARAM /*wpa
       process_snap_engine.EndMoveSize();
       return std::nullopt;
     case WM_WINDOWPOSCHANGING:
-      // A message without its structure (only a broken sender makes one)
-      // is passed on untouched.
+      // Passes on untouched a message without its structure (only a broken
+      // sender makes one).
       if (lparam != 0) SnapWindowPos(window, *reinterpret_cast<WINDOWPOS*>(lparam));
       return std::nullopt;
     case WM_SIZING:

@@ -10,13 +10,13 @@
 
 namespace mvutils {
 
-// The string elements of the list under key, converted to UTF-16, in list
-// order; elements of other kinds are skipped. Empty when the key is absent
-// or holds no list.
+// Returns the string elements of the list under key, converted to UTF-16, in
+// list order, skipping elements of other kinds. Returns empty when the key is
+// absent or holds no list.
 std::vector<std::wstring> GetStringListArg(const flutter::EncodableMap& arguments, const char* key);
 
-// The string under key, converted to UTF-16, or default_value when the key
-// is absent or holds another kind.
+// Returns the string under key, converted to UTF-16, or default_value when
+// the key is absent or holds another kind.
 std::wstring GetStringArg(const flutter::EncodableMap& arguments, const char* key,
                           const std::wstring& default_value);
 

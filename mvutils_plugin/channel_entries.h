@@ -16,7 +16,7 @@ using method_entries::EntryError;
 using method_entries::EntryProgress;
 using method_entries::Outcome;
 
-// The errors of the network policy's entries, when their operation fails.
+// Each names the error a network entry answers when its operation fails.
 inline constexpr EntryError kExcludeSelfWfpError = {"KILL_SWITCH_SELF", "Can't add self rule"};
 inline constexpr EntryError kKillSwitchEnableError = {"KILL_SWITCH_ENABLE",
                                                       "Cant enable Kill Switch"};
@@ -25,7 +25,8 @@ inline constexpr EntryError kKillSwitchDisableError = {"KILL_SWITCH_DISABLE",
 inline constexpr EntryError kNrptEnableError = {"NRPT_ENABLE", "Cant set NRPT rules"};
 inline constexpr EntryError kNrptDisableError = {"NRPT_DISABLE", "Cant remove NRPT rules"};
 
-// Each entry gets the call's argument (null when the call has none).
+// Each runs one method and gets the call's argument (null when the call has
+// none).
 Outcome HandleGetProcessList(MvUtilsPlugin& plugin, const flutter::EncodableValue* argument,
                              EntryProgress& progress);
 Outcome HandleGetProcessIcon(MvUtilsPlugin& plugin, const flutter::EncodableValue* argument,
@@ -36,20 +37,22 @@ Outcome HandleExcludeSelfWfp(MvUtilsPlugin& plugin, const flutter::EncodableValu
                              EntryProgress& progress);
 Outcome HandleKillSwitchEnable(MvUtilsPlugin& plugin, const flutter::EncodableValue* argument,
                                EntryProgress& progress);
-// "nrptEnable": a map with the lists "domains" and "dnsServers".
+// Sets the NRPT rule ("nrptEnable") from a map with the lists "domains" and
+// "dnsServers".
 Outcome HandleNrptEnable(MvUtilsPlugin& plugin, const flutter::EncodableValue* argument,
                          EntryProgress& progress);
-// "nrptDisable": the argument is ignored.
+// Removes the NRPT rule ("nrptDisable") and ignores the argument.
 Outcome HandleNrptDisable(MvUtilsPlugin& plugin, const flutter::EncodableValue* argument,
                           EntryProgress& progress);
 Outcome HandleKillSwitchDisable(MvUtilsPlugin& plugin, const flutter::EncodableValue* argument,
                                 EntryProgress& progress);
-// Answers {"name": Geo\Name, "nation": Geo\Nation}; the argument is ignored.
+// Answers {"name": Geo\Name, "nation": Geo\Nation} and ignores the argument.
 Outcome HandleGetRegionCountry(MvUtilsPlugin& plugin, const flutter::EncodableValue* argument,
                                EntryProgress& progress);
 
-// The inventory's entries have no error of their own: a call that failed
-// part-way answers what their operations give when they find nothing.
+// Each answers what an inventory operation gives when it finds nothing: the
+// inventory's entries have no error of their own, so a call that failed
+// part-way answers that.
 Outcome NoProcesses();      // the empty list
 Outcome NoIcon();           // the empty string
 Outcome NothingResolved();  // the map of nothing found

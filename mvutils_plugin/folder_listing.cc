@@ -17,7 +17,8 @@ using win_resources::ScopedFindHandle;
 constexpr size_t kMostListedEntries = 4096;  // a bigger folder is not listed
 constexpr size_t kLongestListableName = 255;
 
-// DOS devices, which every folder seems to hold under any extension.
+// Lists the DOS devices, which every folder seems to hold under any
+// extension.
 constexpr const wchar_t* kDeviceNames[] = {
     L"con",  L"prn",  L"aux",  L"nul",  L"com0", L"com1", L"com2", L"com3",
     L"com4", L"com5", L"com6", L"com7", L"com8", L"com9", L"lpt0", L"lpt1",

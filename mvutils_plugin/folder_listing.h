@@ -9,23 +9,23 @@
 
 namespace mvutils {
 
-// True for a file name that only a directory entry of its own length can
-// answer, unit for unit, ASCII letters in either case: runs of letters,
+// Answers true for a file name that only a directory entry of its own length
+// can match, unit for unit, ASCII letters in either case: runs of letters,
 // digits, '-' and '_' joined by single dots, and no device name. The file
 // system gives such a name no other meaning (no trailing dots or blanks to
 // drop, no wildcard, stream, short-name or device alias), so a folder whose
 // listing has no such entry does not hold it.
 bool IsListableName(const std::wstring& name);
 
-// The entries of one folder, long and short names. A folder that cannot be
-// listed, or is too big, rules nothing out.
+// Holds the entries of one folder, long and short names. A folder that cannot
+// be listed, or is too big, rules nothing out.
 class FolderListing {
  public:
   explicit FolderListing(const std::wstring& folder);
 
-  // False only when no entry can be the file name (see IsListableName): none
-  // of the same length equals it, ASCII letters without case, where any unit
-  // outside ASCII counts as equal.
+  // Answers false only when no entry can be the file name (see
+  // IsListableName): none of the same length equals it, ASCII letters without
+  // case, where any unit outside ASCII counts as equal.
   bool MayHold(const std::wstring& name) const;
 
  private:

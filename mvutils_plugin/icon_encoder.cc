@@ -21,21 +21,21 @@ using win_resources::ScopedLibrary;
 constexpr UINT kIconPixels = 256;
 constexpr wchar_t kPngMimeType[] = L"image/png";
 
-// SHDefExtractIconW is shell32's export of ordinal 6. It is bound when an
-// icon is asked for, so that a shell32 without it fails that icon, not the
-// loading of the plug-in.
+// Names SHDefExtractIconW, shell32's export of ordinal 6. ExtractIconPng
+// binds it when an icon is asked for, so that a shell32 without it fails that
+// icon, not the loading of the plug-in.
 constexpr WORD kShDefExtractIconOrdinal = 6;
 using ShDefExtractIconFunction = HRESULT(WINAPI*)(LPCWSTR icon_file, int index, UINT flags,
                                                   HICON* large_icon, HICON* small_icon,
                                                   UINT icon_sizes);
 
-// The class id of the first encoder whose MIME type is exactly PNG's.
+// Finds the class id of the first encoder whose MIME type is exactly PNG's.
 bool FindPngEncoder(CLSID& encoder_id) {
   UINT count = 0;
   UINT bytes = 0;
   if (Gdiplus::GetImageEncodersSize(&count, &bytes) != Gdiplus::Ok || bytes == 0) return false;
-  // The table is followed by the strings it points to, so it is sized in
-  // bytes, not in entries.
+  // Sizes the table in bytes, not in entries: the strings it points to follow
+  // it.
   std::vector<BYTE> table(bytes, 0);
   auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(table.data());
   if (Gdiplus::GetImageEncoders(count, bytes, encoders) != Gdiplus::Ok) return false;
@@ -48,8 +48,8 @@ bool FindPngEncoder(CLSID& encoder_id) {
   return false;
 }
 
-// The whole content of the stream, or nothing when any part of it cannot be
-// read back.
+// Returns the whole content of the stream, or nothing when any part of it
+// cannot be read back.
 std::vector<std::uint8_t> ReadWholeStream(IStream* stream) {
   STATSTG stat = {};
   if (FAILED(stream->Stat(&stat, STATFLAG_NONAME))) return {};
@@ -66,9 +66,11 @@ std::vector<std::uint8_t> ReadWholeStream(IStream* stream) {
 }  // namespace
 
 std::vector<std::uint8_t> ExtractIconPng(const std::wstring& path) {
-  // The shell would take the file named by the text before a NUL.
+  // Refuses a path holding a NUL: the shell would take the file named by the
+  // text before it.
   if (path.find(L'\0') != std::wstring::npos) return {};
-  // Only from the system folder, never a shell32.dll beside the client.
+  // Loads shell32 only from the system folder, never a shell32.dll beside the
+  // client.
   const ScopedLibrary shell32(
       LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
   const auto extract_icon = shell32
@@ -77,7 +79,7 @@ std::vector<std::uint8_t> ExtractIconPng(const std::wstring& path) {
                                 : nullptr;
   if (extract_icon == nullptr) return {};
   ScopedIcon icon;
-  // The result is not trusted on its own: only a returned handle counts.
+  // Trusts no result on its own: only a returned handle counts.
   extract_icon(path.c_str(), 0, 0, icon.receive(), nullptr, kIconPixels);
   if (!icon) return {};
 
@@ -89,8 +91,8 @@ std::vector<std::uint8_t> ExtractIconPng(const std::wstring& path) {
 
   CLSID png_encoder = {};
   if (!FindPngEncoder(png_encoder)) return {};
-  // A failed save may leave a partial image in the stream; a broken PNG must
-  // never pass for an icon.
+  // Gives up on a failed save, which may leave a partial image in the stream:
+  // a broken PNG must never pass for an icon.
   if (bitmap.Save(stream.get(), &png_encoder, nullptr) != Gdiplus::Ok) return {};
   return ReadWholeStream(stream.get());
 }

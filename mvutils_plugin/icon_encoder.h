@@ -8,18 +8,19 @@
 
 namespace mvutils {
 
-// Standard base64 (RFC 4648, section 4).
+// Holds the standard base64 alphabet (RFC 4648, section 4).
 inline constexpr char kBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// The first icon of the file at 256 x 256 as base64 PNG; empty when no icon
-// could be made.
+// Returns the first icon of the file at 256 x 256 as base64 PNG; empty when
+// no icon could be made.
 std::string GetFileIconBase64(const std::wstring& path);
 
-// The PNG bytes of that icon; empty when no whole PNG could be made.
+// Returns the PNG bytes of that icon; empty when no whole PNG could be made.
 std::vector<std::uint8_t> ExtractIconPng(const std::wstring& path);
 
-// Padded with '=', no line breaks; empty for no bytes.
+// Encodes bytes as base64, padded with '=' and without line breaks; empty for
+// no bytes.
 std::string Base64Encode(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace mvutils

@@ -80,7 +80,7 @@ Outcome HandleResolveApp(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValu
   return Outcome::Success(ToAnswer(app, icon));
 }
 
-// A search that could not be made has found nothing.
+// Answers a search that could not be made as one that found nothing.
 Outcome NothingResolved() { return Outcome::Success(ToAnswer(ResolvedApp{}, std::string())); }
 
 Outcome HandleGetRegionCountry(MvUtilsPlugin& /*plugin*/,
@@ -91,7 +91,7 @@ Outcome HandleGetRegionCountry(MvUtilsPlugin& /*plugin*/,
   return Outcome::Success(RegionAnswer(name, nation));
 }
 
-// Values that could not be read are empty.
+// Answers both values empty, as values that could not be read are.
 Outcome NoRegion() { return Outcome::Success(RegionAnswer(std::string(), std::string())); }
 
 }  // namespace mvutils

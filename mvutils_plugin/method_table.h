@@ -12,14 +12,16 @@ namespace mvutils {
 using MethodEntry = method_entries::MethodEntry<MvUtilsPlugin>;
 using method_entries::ErrorAnswer;
 
-// Tested in this order; the first equal name wins. Each row: name, entry,
-// failure answer, cleanup, what runs once the answer is given.
+// Lists the methods in the order they are tested; the first equal name wins.
+// Each row holds the name, the entry, the failure answer, the cleanup and
+// what runs once the answer is given.
 inline constexpr MethodEntry kMethodTable[] = {
     {"getProcessList", HandleGetProcessList, NoProcesses, nullptr, nullptr},
     {"getProcessIcon", HandleGetProcessIcon, NoIcon, nullptr, nullptr},
     {"resolveApp", HandleResolveApp, NothingResolved, nullptr, nullptr},
-    // Stopped part-way, the step leaves what its own failure leaves: at most
-    // one self permit, and the rest of the policy as it was.
+    // Needs no cleanup: stopped part-way, the step leaves what its own
+    // failure leaves, at most one self permit and the rest of the policy as
+    // it was.
     {"excludeSelfWFP", HandleExcludeSelfWfp, ErrorAnswer<kExcludeSelfWfpError>, nullptr, nullptr},
     {"killSwitchEnable", HandleKillSwitchEnable, ErrorAnswer<kKillSwitchEnableError>,
      RemoveKillSwitch, nullptr},
@@ -30,9 +32,9 @@ inline constexpr MethodEntry kMethodTable[] = {
     {"getRegionCountry", HandleGetRegionCountry, NoRegion, nullptr, nullptr},
 };
 
-// A name no row has is answered not implemented, and left to the wrapper
-// when even that cannot be given; a failure answer that cannot be given is
-// followed by not implemented.
+// Answers a name no row has with not implemented, and leaves it to the
+// wrapper when even that cannot be given; follows a failure answer that
+// cannot be given with not implemented.
 inline constexpr method_entries::GuardFallbacks kGuardFallbacks = {nullptr, true};
 
 }  // namespace mvutils

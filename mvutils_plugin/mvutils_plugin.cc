@@ -13,7 +13,8 @@ namespace mvutils {
 
 namespace {
 
-// One token for the whole process, whatever the number of plug-in objects.
+// Holds GDI+'s one token for the whole process, whatever the number of
+// plug-in objects.
 ULONG_PTR gdiplus_token = 0;
 
 }  // namespace
@@ -25,14 +26,14 @@ void MvUtilsPlugin::RegisterWithRegistrar(flutter::PluginRegistrarWindows* regis
 
   auto plugin = std::make_unique<MvUtilsPlugin>();
   MvUtilsPlugin* plugin_pointer = plugin.get();
-  // The registrar takes the plug-in before the handler that points at it is
-  // bound: should either step throw, no handler is left with a plug-in that
-  // is gone.
+  // Hands the plug-in to the registrar before the handler that points at it
+  // is bound: should either step throw, no handler is left with a plug-in
+  // that is gone.
   registrar->AddPlugin(std::move(plugin));
   channel->SetMethodCallHandler([plugin_pointer](const auto& call, auto result) {
     plugin_pointer->OnMethodCall(call, std::move(result));
   });
-  // The channel object may be dropped now: its handler stays bound with the
+  // Drops the channel object on return: its handler stays bound with the
   // messenger, for as long as the engine runs.
 }
 
@@ -46,7 +47,7 @@ MvUtilsPlugin::~MvUtilsPlugin() { Gdiplus::GdiplusShutdown(gdiplus_token); }
 void MvUtilsPlugin::OnMethodCall(
     const flutter::MethodCall<flutter::EncodableValue>& method_call,
     std::unique_ptr<flutter::MethodResult<flutter::EncodableValue>> result) {
-  // The handler's one guard, which gives every answer.
+  // Runs the handler's one guard, which gives every answer.
   method_entries::AnswerCall(kMethodTable, kGuardFallbacks, *this, method_call, *result);
 }
 

@@ -5,8 +5,9 @@
 #include "mvutils_plugin.h"
 
 void MvUtilsPluginCApiRegisterWithRegistrar(FlutterDesktopPluginRegistrarRef registrar) {
-  // Nothing may be thrown across the export. Out of memory here leaves the
-  // engine without this plug-in, and without a handler bound to it.
+  // Catches everything: nothing may be thrown across the export. Out of
+  // memory here leaves the engine without this plug-in, and without a handler
+  // bound to it.
   try {
     mvutils::MvUtilsPlugin::RegisterWithRegistrar(
         flutter::PluginRegistrarManager::GetInstance()

@@ -19,7 +19,7 @@ namespace {
 using win_resources::ScopedFileHandle;
 using win_resources::ScopedHandle;
 
-// Processes that the split-tunnel picker must never offer.
+// Names the processes that the split-tunnel picker must never offer.
 constexpr const wchar_t* kNeverListedNames[] = {
     L"[System Process]",               // the idle process
     L"System",                         // the kernel process
@@ -27,13 +27,13 @@ constexpr const wchar_t* kNeverListedNames[] = {
     platform::kServiceExecutableName,  // the client's background service
 };
 
-// Version-resource strings tried for each translation, in order.
+// Lists the version-resource strings tried for each translation, in order.
 constexpr const wchar_t* kDisplayNameFields[] = {L"FileDescription", L"ProductName"};
 
 constexpr DWORD kInitialPathUnits = MAX_PATH;
-// The last buffer size tried. The system keeps a module's path as a counted
-// string of at most 32,767 units, so this size holds every path whole with
-// its NUL.
+// Sets the last buffer size tried. The system keeps a module's path as a
+// counted string of at most 32,767 units, so this size holds every path whole
+// with its NUL.
 constexpr DWORD kLargestPathBufferUnits = 32768;
 
 std::wstring QueryVersionString(const std::vector<BYTE>& block, WORD language, WORD code_page,
@@ -45,7 +45,8 @@ std::wstring QueryVersionString(const std::vector<BYTE>& block, WORD language, W
   if (!VerQueryValueW(block.data(), sub_block, &text, &length) || text == nullptr || length == 0) {
     return std::wstring();
   }
-  // The length counts the NUL; the text ends at the first NUL either way.
+  // Ends the text at its first NUL: the length counts the terminator, but a
+  // NUL may come before it.
   const wchar_t* chars = static_cast<const wchar_t*>(text);
   return std::wstring(chars, wcsnlen(chars, length));
 }
@@ -65,14 +66,15 @@ std::vector<ProcessEntry> ListProcesses() {
 
   PROCESSENTRY32W process = {};
   process.dwSize = sizeof(process);
-  // std::map keeps the names ordered by code unit and unique by exact name.
+  // Keeps the names ordered by code unit and unique by exact name, as
+  // std::map does.
   std::map<std::wstring, ProcessEntry> collected;
   for (BOOL more = Process32FirstW(snapshot.get(), &process); more;
        more = Process32NextW(snapshot.get(), &process)) {
     std::wstring exe(process.szExeFile, wcsnlen(process.szExeFile, MAX_PATH));
     if (IsNeverListedName(exe) || collected.count(exe) != 0) continue;
-    // A process whose path cannot be read leaves the name free for a later
-    // process of the same name.
+    // Leaves the name free for a later process of the same name when this
+    // process's path cannot be read.
     std::wstring path = GetProcessImagePath(process.th32ProcessID);
     if (path.empty()) continue;
     std::wstring display = GetFileDisplayName(path);
@@ -91,10 +93,10 @@ std::vector<ProcessEntry> ListProcesses() {
 std::wstring GetProcessImagePath(DWORD process_id) {
   ScopedHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, process_id));
   if (!process) return std::wstring();
-  // A path that fills the buffer may have been cut: grow the buffer until it
-  // fits, since a cut path names another file (or none). Below the largest
-  // size a length of units - 1 may be a cut path too (systems differ in what
-  // they return then); at the largest size nothing can be cut.
+  // Grows the buffer until the path fits: a path that fills it may have been
+  // cut, and a cut path names another file (or none). Below the largest size
+  // a length of units - 1 may be a cut path too (systems differ in what they
+  // return then); at the largest size nothing can be cut.
   for (DWORD units = kInitialPathUnits;; units = std::min(units * 2, kLargestPathBufferUnits)) {
     std::wstring buffer(units, L'\0');
     const DWORD length = K32GetModuleFileNameExW(process.get(), nullptr, buffer.data(), units);

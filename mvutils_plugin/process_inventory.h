@@ -12,7 +12,7 @@
 
 namespace mvutils {
 
-// One listed application.
+// Describes one listed application.
 struct ProcessEntry {
   std::wstring path;          // full image path, never empty
   std::wstring exe_name;      // file name as the snapshot gives it
@@ -21,22 +21,23 @@ struct ProcessEntry {
   bool is_system = false;     // image lies in a Windows system folder
 };
 
-// One executable name per entry, ordered by UTF-16 code units; the idle and
-// kernel processes, the client and its service are left out. Empty when the
-// system gives no snapshot.
+// Lists the running applications, one executable name per entry, ordered by
+// UTF-16 code units; leaves out the idle and kernel processes, the client and
+// its service. Returns empty when the system gives no snapshot.
 std::vector<ProcessEntry> ListProcesses();
 
-// Full image path of a running process, whole up to the 32,767 units that
-// the system allows a path; empty when the process cannot be opened or its
-// path cannot be read.
+// Returns the full image path of a running process, whole up to the 32,767
+// units that the system allows a path; empty when the process cannot be
+// opened or its path cannot be read.
 std::wstring GetProcessImagePath(DWORD process_id);
 
-// FileDescription or ProductName of the first translation that has one, else
-// the file stem; empty when a version resource exists but cannot be read or
-// has no translation table.
+// Returns the FileDescription or ProductName of the first translation that
+// has one, else the file stem; empty when a version resource exists but
+// cannot be read or has no translation table.
 std::wstring GetFileDisplayName(const std::wstring& path);
 
-// True for the names "getProcessList" never lists (exact, case-sensitive).
+// Answers true for the names "getProcessList" never lists (exact,
+// case-sensitive).
 bool IsNeverListedName(const std::wstring& exe_name);
 
 }  // namespace mvutils

@@ -6,9 +6,9 @@
 
 namespace task_relay {
 
-// The relay's path without its file name and without its folder's name, so
-// with a trailing backslash: "C:\App\tools\task_relay.exe" gives "C:\App\".
-// Empty when no folder is left above the relay's.
+// Returns the relay's path without its file name and without its folder's
+// name, so with a trailing backslash: "C:\App\tools\task_relay.exe" gives
+// "C:\App\". Returns empty when no folder is left above the relay's.
 std::wstring ApplicationFolder(const std::wstring& relay_path);
 
 }  // namespace task_relay

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr int kExitDone = 0;
-// The relay's own path is unreadable or may have been cut, or the plug-in
-// library cannot be bound: nothing was forwarded or started.
+// Tells that nothing was forwarded or started: the relay's own path is
+// unreadable or may have been cut, or the plug-in library cannot be bound.
 constexpr int kExitFailed = 1;
 
 constexpr DWORD kRelayPathCapacity = MAX_PATH;
@@ -27,7 +27,7 @@ int RunRelay() {
 
   const std::wstring application_folder =
       task_relay::ApplicationFolder(std::wstring(relay_path, length));
-  // The plug-in library is looked up from here on, in the application folder.
+  // Looks the plug-in library up in the application folder from here on.
   SetDllDirectoryW(application_folder.c_str());
   const std::wstring client_path = application_folder + platform::kClientExecutableName;
 
@@ -42,7 +42,7 @@ int RunRelay() {
   if (get_launch_argument == nullptr) return kExitFailed;
   wchar_t launch_argument[kLaunchArgumentCapacity];
   const bool has_argument = get_launch_argument(launch_argument, kLaunchArgumentCapacity) != 0;
-  // A client that cannot be started leaves nothing more to do.
+  // Ignores a client that cannot be started, which leaves nothing more to do.
   ShellExecuteW(nullptr, nullptr, client_path.c_str(), has_argument ? launch_argument : nullptr,
                 application_folder.c_str(), SW_SHOWNORMAL);
   return kExitDone;

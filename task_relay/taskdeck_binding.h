@@ -15,7 +15,8 @@ class TaskdeckBinding {
   TaskdeckBinding(const TaskdeckBinding&) = delete;
   TaskdeckBinding& operator=(const TaskdeckBinding&) = delete;
 
-  // Null when the library or the export cannot be bound.
+  // Each returns its export, or null when the library or the export cannot be
+  // bound.
   TaskdeckForwardToRunningInstanceOfFunction ForwardToRunningInstanceOf();
   TaskdeckGetLaunchArgumentFunction GetLaunchArgument();
 

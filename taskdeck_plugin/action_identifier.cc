@@ -9,7 +9,7 @@ struct ByteRange {
   unsigned char last;
 };
 
-// The bytes an identifier may hold.
+// Lists the bytes an identifier may hold.
 constexpr ByteRange kAllowedBytes[] = {
     {'-', '.'}, {'0', '9'}, {':', ':'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'},
 };

@@ -11,8 +11,8 @@ namespace taskdeck {
 
 constexpr size_t kMaxActionIdentifierLength = 64;
 
-// 1 to 64 bytes, each an ASCII letter or digit or one of "-.:_". Judged on
-// the UTF-8 bytes, so anything outside ASCII fails.
+// Answers true when utf8 is 1 to 64 bytes, each an ASCII letter or digit or
+// one of "-.:_". Judges the UTF-8 bytes, so anything outside ASCII fails.
 bool IsValidActionIdentifier(std::string_view utf8);
 
 }  // namespace taskdeck

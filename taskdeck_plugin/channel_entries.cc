@@ -33,9 +33,9 @@ Outcome HandleSetItems(TaskdeckPlugin& plugin, const EncodableValue* argument,
 Outcome HandleReady(TaskdeckPlugin& plugin, const EncodableValue* /*argument*/,
                     EntryProgress& /*progress*/) {
   plugin.AllowCopyDataMessages();
-  // The queue is handed over only once the answer holding it has gone
-  // (HandOverQueue): if building or encoding it fails, the tasks stay queued
-  // for the next "ready" and nothing is lost.
+  // Leaves the queue in place: HandOverQueue empties it only once the answer
+  // holding it has gone, so if building or encoding it fails, the tasks stay
+  // queued for the next "ready" and nothing is lost.
   EncodableList actions;
   actions.reserve(plugin.pending_actions().size());
   for (const std::string& action : plugin.pending_actions()) {

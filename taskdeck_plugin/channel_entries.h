@@ -12,11 +12,12 @@ class TaskdeckPlugin;
 using method_entries::EntryProgress;
 using method_entries::Outcome;
 
-// "setItems": publishes the jump list's tasks; done once it is committed.
+// Publishes the jump list's tasks ("setItems") and answers done once the list
+// is committed.
 Outcome HandleSetItems(TaskdeckPlugin& plugin, const flutter::EncodableValue* argument,
                        EntryProgress& progress);
-// "ready": answers the queued tasks; HandOverQueue then empties the queue,
-// and later tasks are delivered as "action".
+// Answers "ready" with the queued tasks; HandOverQueue then empties the
+// queue, and later tasks are delivered as "action".
 Outcome HandleReady(TaskdeckPlugin& plugin, const flutter::EncodableValue* argument,
                     EntryProgress& progress);
 void HandOverQueue(TaskdeckPlugin& plugin);

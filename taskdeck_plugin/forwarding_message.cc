@@ -11,7 +11,8 @@ void SendForwardMessage(HWND window, const std::string& action) {
   data.dwData = kForwardMessageTag;
   if (!action.empty()) {
     data.cbData = static_cast<DWORD>(action.size());
-    // The receiver only reads; the message owns nothing.
+    // Lends the text to the message: the receiver only reads it, and the
+    // message owns nothing.
     data.lpData = const_cast<char*>(action.data());
   }
   DWORD_PTR answer = 0;
@@ -39,7 +40,7 @@ bool ForwardToRunningInstance(const wchar_t* window_class, const wchar_t* window
   const std::optional<RunningInstance> instance =
       FindRunningInstance(window_class, window_title, executable_path);
   if (!instance) return false;
-  // The running instance brings itself forward with the rights we have.
+  // Lets the running instance bring itself forward with the rights we have.
   AllowSetForegroundWindow(instance->process_id);
   SendForwardMessage(instance->window, ReadLaunchAction());
   return true;

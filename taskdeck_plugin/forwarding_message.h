@@ -10,24 +10,25 @@
 
 namespace taskdeck {
 
-// "TKD1" in dwData tells our message from other WM_COPYDATA traffic.
+// Tells our message from other WM_COPYDATA traffic: "TKD1" in dwData.
 constexpr ULONG_PTR kForwardMessageTag = 0x544B4431;
 constexpr UINT kForwardSendTimeoutMs = 3000;
 
-// Sends the identifier (empty: only bring the window forward) and waits at
-// most the time-out; a hung window gives up at once. The outcome is not
-// reported: the receiver either takes the message or ignores it.
+// Sends the identifier (empty: only brings the window forward) and waits at
+// most the time-out, giving up at once on a hung window. Reports no outcome:
+// the receiver either takes the message or ignores it.
 void SendForwardMessage(HWND window, const std::string& action);
 
-// The forwarding message's data if message and lparam are one, else null.
+// Returns the forwarding message's data if message and lparam are one, else
+// null.
 const COPYDATASTRUCT* AsForwardMessage(UINT message, LPARAM lparam);
 
-// The identifier the message carries, when its payload is one (1 to 64
+// Returns the identifier the message carries when its payload is one (1 to 64
 // bytes, a valid identifier); otherwise nothing.
 std::optional<std::string> ForwardedAction(const COPYDATASTRUCT& data);
 
-// Sends this process's launch action to the running instance, letting it
-// take the foreground. False when no instance was found.
+// Sends this process's launch action to the running instance, letting it take
+// the foreground. Returns false when no instance was found.
 bool ForwardToRunningInstance(const wchar_t* window_class, const wchar_t* window_title,
                               const wchar_t* executable_path);
 

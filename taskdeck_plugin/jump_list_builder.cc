@@ -29,8 +29,8 @@ HRESULT SetTitle(IPropertyStore* store, const std::wstring& title) {
   return result;
 }
 
-// Everything between BeginList and CommitList; a failure here is abandoned
-// by the caller.
+// Does everything between BeginList and CommitList; the caller abandons the
+// list on a failure here.
 HRESULT AddUserTasks(ICustomDestinationList* list, const std::vector<ShortcutItem>& items) {
   ScopedComPtr<IObjectCollection> collection;
   HRESULT result = CoCreateInstance(CLSID_EnumerableObjectCollection, nullptr, CLSCTX_INPROC_SERVER,
@@ -57,18 +57,19 @@ HRESULT Publish(const std::vector<ShortcutItem>& items) {
   HRESULT result = CoCreateInstance(CLSID_DestinationList, nullptr, CLSCTX_INPROC_SERVER,
                                     IID_ICustomDestinationList, list.receive_void());
   if (FAILED(result)) return result;
-  // No application id: the list of this process's own application.
+  // Deletes the list of this process's own application: a null application id
+  // names it.
   if (items.empty()) return list->DeleteList(nullptr);
 
-  // Every task is added whatever the slot count; removed destinations are
-  // of no interest to a list of user tasks only.
+  // Adds every task whatever the slot count, and leaves the removed
+  // destinations aside: they are of no interest to a list of user tasks only.
   UINT slots = 0;
   ScopedComPtr<IObjectArray> removed;
   result = list->BeginList(&slots, IID_IObjectArray, removed.receive_void());
   if (FAILED(result)) return result;
 
-  // Running out of memory for the paths and arguments is a failure like
-  // any other after BeginList: the transaction is abandoned.
+  // Treats running out of memory for the paths and arguments as any other
+  // failure after BeginList: the transaction is abandoned.
   try {
     result = AddUserTasks(list.get(), items);
   } catch (const std::bad_alloc&) {
@@ -84,8 +85,9 @@ HRESULT Publish(const std::vector<ShortcutItem>& items) {
 }  // namespace
 
 HRESULT BuildJumpList(const std::vector<ShortcutItem>& items) {
-  // Outlives every interface pointer of the publication. When the thread is
-  // already in another apartment, the publication goes on in that one.
+  // Initialises COM for the thread, outliving every interface pointer of the
+  // publication. When the thread is already in another apartment, the
+  // publication goes on in that one.
   ScopedComInitialization com(COINIT_APARTMENTTHREADED);
   return Publish(items);
 }
@@ -97,8 +99,8 @@ HRESULT CreateTaskLink(const std::wstring& target, const std::wstring& module_pa
                                     new_link.receive_void());
   if (FAILED(result)) return result;
 
-  // The shell reports nothing useful for these; a bad value shows in the
-  // jump list, not here.
+  // Ignores what these return: the shell reports nothing useful for them, and
+  // a bad value shows in the jump list, not here.
   new_link->SetPath(target.c_str());
   new_link->SetArguments(MakeLaunchArgument(item.id).c_str());
   new_link->SetIconLocation(item.icon_path.empty() ? module_path.c_str() : item.icon_path.c_str(),

@@ -20,9 +20,9 @@ namespace taskdeck {
 // first failure, after which the previous list stays as it was.
 HRESULT BuildJumpList(const std::vector<ShortcutItem>& items);
 
-// One task: a shell link that starts target with the item's launch argument,
-// its icon (default: the module's), description and title. On success
-// *link owns the new link.
+// Creates one task: a shell link that starts target with the item's launch
+// argument, its icon (default: the module's), description and title. On
+// success, *link owns the new link.
 HRESULT CreateTaskLink(const std::wstring& target, const std::wstring& module_path,
                        const ShortcutItem& item, win_resources::ScopedComPtr<IShellLinkW>* link);
 

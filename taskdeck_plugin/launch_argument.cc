@@ -27,7 +27,7 @@ std::string LaunchActionFromCommandLine(const wchar_t* command_line) {
 
   std::string action;
   for (int index = 1; index < count; ++index) {
-    // A shorter argument stops at its terminator, which never matches.
+    // Compares a shorter argument up to its terminator, which never matches.
     if (std::wcsncmp(arguments[index], kLaunchArgumentPrefix, kLaunchArgumentPrefixLength) != 0) {
       continue;
     }

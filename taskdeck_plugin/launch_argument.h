@@ -10,16 +10,16 @@ namespace taskdeck {
 
 constexpr wchar_t kLaunchArgumentPrefix[] = L"--taskdeck=";
 
-// The action of a command line (the program path is never examined): the
-// rest of the first argument that begins with the prefix, case-sensitively,
-// if that is a valid identifier; otherwise empty. Later arguments do not
-// count even when the first match is invalid.
+// Returns the action of a command line (the program path is never examined):
+// the rest of the first argument that begins with the prefix,
+// case-sensitively, if that is a valid identifier; otherwise empty. Ignores
+// later arguments even when the first match is invalid.
 std::string LaunchActionFromCommandLine(const wchar_t* command_line);
 
-// The action of this process's own command line, or empty.
+// Returns the action of this process's own command line, or empty.
 std::string ReadLaunchAction();
 
-// The prefix followed by the action: the argument of a jump-list task.
+// Returns the argument of a jump-list task: the prefix followed by action.
 std::wstring MakeLaunchArgument(const std::wstring& action);
 
 // Copies the launch argument for action with its terminator into buffer and

@@ -19,7 +19,8 @@ const EncodableValue* Lookup(const EncodableMap& map, const char* key) {
   return it == map.end() ? nullptr : &it->second;
 }
 
-// The string under key, or empty when it is missing or of another type.
+// Returns the string under key, or empty when it is missing or of another
+// type.
 std::string StringAt(const EncodableMap& map, const char* key) {
   const EncodableValue* value = Lookup(map, key);
   const auto* text = value == nullptr ? nullptr : std::get_if<std::string>(value);

@@ -11,10 +11,10 @@
 
 namespace taskdeck {
 
-// Null or absent: no tasks. Otherwise a list of maps, each with a valid
-// "id"; "title", "subtitle" and "icon" ("windowsPath", "windowsIndex") of
-// another type count as missing. Nothing when the list or any element is
-// malformed.
+// Returns no tasks for a null or absent argument, else the tasks of a list of
+// maps, each with a valid "id"; takes "title", "subtitle" and "icon"
+// ("windowsPath", "windowsIndex") of another type as missing. Returns nothing
+// when the list or any element is malformed.
 std::optional<std::vector<ShortcutItem>> ParseShortcutItems(
     const flutter::EncodableValue* argument);
 

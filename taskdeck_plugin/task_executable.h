@@ -7,8 +7,9 @@
 
 namespace taskdeck {
 
-// Replaces the path; null makes it empty again. Not locked: the host sets it
-// on the thread that publishes, before the publications that should use it.
+// Replaces the path; null makes it empty again. Takes no lock: the host sets
+// it on the thread that publishes, before the publications that should use
+// it.
 void SetTaskExecutable(const wchar_t* path);
 
 const std::wstring& TaskExecutable();

@@ -6,9 +6,9 @@
 
 namespace taskdeck {
 
-// The module path when task_executable is empty; a relative task_executable
-// appended to the module path's folder (with its backslash, not normalised);
-// an absolute one unchanged.
+// Returns the executable a task starts: module_path when task_executable is
+// empty, a relative task_executable appended to the module path's folder
+// (with its backslash, not normalised), an absolute one unchanged.
 std::wstring ResolveTaskTarget(const std::wstring& module_path,
                                const std::wstring& task_executable);
 

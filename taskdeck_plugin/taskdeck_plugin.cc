@@ -14,7 +14,7 @@ namespace {
 using flutter::EncodableValue;
 
 constexpr char kChannelName[] = "taskdeck";
-// No wrapper gives out this delegate id (they start at 1).
+// Names a delegate id that no wrapper gives out (they start at 1).
 constexpr int kNoDelegateId = 0;
 
 // Brings a window to the front as a user would expect from a second launch.
@@ -32,7 +32,7 @@ void TaskdeckPlugin::RegisterWithRegistrar(flutter::PluginRegistrarWindows* regi
                                            &flutter::StandardMethodCodec::GetInstance());
   auto plugin = std::make_unique<TaskdeckPlugin>(registrar, std::move(channel));
   TaskdeckPlugin* plugin_pointer = plugin.get();
-  // The registrar owns the plug-in before anything points at it: should
+  // Hands the plug-in to the registrar before anything points at it: should
   // adding fail (out of memory), the plug-in is gone and nothing was bound.
   registrar->AddPlugin(std::move(plugin));
   plugin_pointer->Bind();
@@ -46,10 +46,10 @@ TaskdeckPlugin::TaskdeckPlugin(flutter::PluginRegistrarWindows* registrar,
 }
 
 TaskdeckPlugin::~TaskdeckPlugin() {
-  // The registrar destroys its plug-ins at engine shutdown, when the
-  // messenger reaches no engine any more: the channel's handler is left
-  // alone here (unbinding it would call into the stopped engine). The
-  // delegate belongs to the registrar, which is still whole.
+  // Leaves the channel's handler alone: the registrar destroys its plug-ins
+  // at engine shutdown, when the messenger reaches no engine any more, and
+  // unbinding the handler would call into the stopped engine. Unregisters the
+  // delegate, which belongs to the registrar, still whole.
   if (delegate_registered_) registrar_->UnregisterTopLevelWindowProcDelegate(window_proc_id_);
 }
 
@@ -59,9 +59,9 @@ void TaskdeckPlugin::Bind() {
   try {
     window_proc_id_ = registrar_->RegisterTopLevelWindowProcDelegate(
         [this](HWND window, UINT message, WPARAM wparam, LPARAM lparam) -> std::optional<LRESULT> {
-          // The delegate's one guard: Flutter's wrapper catches nothing.
-          // Out of memory while delivering, the message goes on to the
-          // other delegates and the host.
+          // Catches everything the delegate throws, since Flutter's wrapper
+          // catches nothing: out of memory while delivering, the message goes
+          // on to the other delegates and the host.
           try {
             return OnWindowMessage(window, message, wparam, lparam);
           } catch (...) {
@@ -69,12 +69,12 @@ void TaskdeckPlugin::Bind() {
           }
         });
   } catch (...) {
-    // The registration fails whole, while the engine still runs: the
-    // plug-in stays with its registrar, unused. Flutter's wrapper binds its
+    // Fails the registration whole, while the engine still runs: the plug-in
+    // stays with its registrar, unused. Flutter's wrapper binds its
     // window-procedure callback before it stores the first delegate, so a
     // failed store leaves that callback bound with nothing behind it;
-    // unregistering an id never given out makes a wrapper without
-    // delegates unbind it.
+    // unregistering an id never given out makes a wrapper without delegates
+    // unbind it.
     channel_->SetMethodCallHandler(nullptr);
     registrar_->UnregisterTopLevelWindowProcDelegate(kNoDelegateId);
     throw;
@@ -84,7 +84,7 @@ void TaskdeckPlugin::Bind() {
 
 void TaskdeckPlugin::OnMethodCall(const flutter::MethodCall<EncodableValue>& method_call,
                                   std::unique_ptr<flutter::MethodResult<EncodableValue>> result) {
-  // The handler's one guard, which gives every answer.
+  // Runs the handler's one guard, which gives every answer.
   method_entries::AnswerCall(kMethodTable, kGuardFallbacks, *this, method_call, *result);
 }
 
@@ -93,7 +93,8 @@ std::optional<LRESULT> TaskdeckPlugin::OnWindowMessage(HWND window, UINT message
   const COPYDATASTRUCT* data = AsForwardMessage(message, lparam);
   if (data == nullptr) return std::nullopt;
   BringForward(window);
-  // An empty or malformed payload only brings the window forward.
+  // Delivers only a valid action: an empty or malformed payload only brings
+  // the window forward.
   if (std::optional<std::string> action = ForwardedAction(*data)) DeliverAction(*action);
   return 1;
 }

@@ -25,8 +25,8 @@ class TaskdeckPlugin : public flutter::Plugin {
 
   static void RegisterWithRegistrar(flutter::PluginRegistrarWindows* registrar);
 
-  // registrar owns this object and outlives it. Reads the launch action of
-  // this process; binds nothing.
+  // Reads the launch action of this process and binds nothing; registrar owns
+  // this object and outlives it.
   TaskdeckPlugin(flutter::PluginRegistrarWindows* registrar, std::unique_ptr<Channel> channel);
   // Unregisters the delegate; calls nothing on the messenger.
   ~TaskdeckPlugin() override;
@@ -42,16 +42,17 @@ class TaskdeckPlugin : public flutter::Plugin {
   void OnMethodCall(const flutter::MethodCall<flutter::EncodableValue>& method_call,
                     std::unique_ptr<flutter::MethodResult<flutter::EncodableValue>> result);
 
-  // The top-level window's messages; handles only the forwarding message.
+  // Receives the top-level window's messages and handles only the forwarding
+  // message.
   std::optional<LRESULT> OnWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
-  // For the channel's entries (channel_entries.h).
-  // Lets processes of lower integrity deliver the forwarding message.
+  // Lets processes of lower integrity deliver the forwarding message. The
+  // channel's entries (channel_entries.h) call this and the two below.
   void AllowCopyDataMessages();
-  // The tasks picked before the interface was ready, oldest first.
+  // Returns the tasks picked before the interface was ready, oldest first.
   const std::vector<std::string>& pending_actions() const { return pending_actions_; }
-  // From now on picked tasks go to the interface as "action"; the queue was
-  // handed over.
+  // Records that the queue was handed over: from now on picked tasks go to
+  // the interface as "action".
   void MarkReady();
 
  private:

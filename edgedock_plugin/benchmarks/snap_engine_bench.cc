@@ -20,8 +20,8 @@ using edgedock::SnapEngine;
 
 volatile int64_t g_sink = 0;
 
-// A drag that sweeps back and forth across the left edge, so that targets
-// engage, hold and let go all the time: x runs 60 .. -60 .. 60.
+// Returns the x of a drag that sweeps back and forth across the left edge, so
+// that targets engage, hold and let go all the time: x runs 60 .. -60 .. 60.
 int DragX(int64_t i) {
   const int phase = static_cast<int>(i % 240);
   return phase < 120 ? 60 - phase : phase - 180;
@@ -69,8 +69,8 @@ double EngineOnPlainValues(int64_t count) {
   return watch.NanosecondsPer(count);
 }
 
-// The whole layer on a real window: the queries of IsZoomed, IsIconic and
-// GetCursorPos come with every proposal inside a move loop.
+// Times the whole layer on a real window: the queries of IsZoomed, IsIconic
+// and GetCursorPos come with every proposal inside a move loop.
 double LayerInMoveLoop(HWND window, int64_t count) {
   edgedock::HandleSnapMessage(window, WM_ENTERSIZEMOVE, 0, 0);
   Stopwatch watch;
@@ -84,7 +84,7 @@ double LayerInMoveLoop(HWND window, int64_t count) {
   return result;
 }
 
-// The three queries alone, for comparison with the layer.
+// Times the three queries alone, for comparison with the layer.
 double WindowQueriesAlone(HWND window, int64_t count) {
   Stopwatch watch;
   for (int64_t i = 0; i < count; ++i) {
@@ -97,8 +97,8 @@ double WindowQueriesAlone(HWND window, int64_t count) {
   return watch.NanosecondsPer(count);
 }
 
-// What nearly every message costs: one the engine does not look at, and a
-// position change outside a move loop.
+// Times what nearly every message costs: one the engine does not look at, and
+// a position change outside a move loop.
 double LayerIgnoring(HWND window, UINT message, int64_t count) {
   Stopwatch watch;
   for (int64_t i = 0; i < count; ++i) {
@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "snap_engine_bench: cannot create a window (error %lu)\n", GetLastError());
     return 1;
   }
-  // Few queries are slow under Wine: a tenth of the count is plenty there.
+  // Runs the window queries a tenth of the count only: they are slow under
+  // Wine, and that is plenty there.
   const int64_t query_count = count / 10 > 0 ? count / 10 : 1;
 
   const double baseline = Baseline(count);

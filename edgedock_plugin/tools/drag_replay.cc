@@ -44,7 +44,8 @@ struct Sample {
   bool held_y;
 };
 
-// The built-in drag: straight runs between these corners, 3 pixels a step.
+// Lists the corners of the built-in drag, joined by straight runs of 3 pixels
+// a step.
 constexpr ScreenPoint kWaypoints[] = {{120, 140}, {-60, 90},  {200, 30},  {420, -40},
                                       {620, 60},  {540, 240}, {700, 190}, {300, 330}};
 constexpr int kStep = 3;
@@ -71,7 +72,7 @@ bool ReadDrag(const std::string& path, std::vector<ScreenPoint>* drag) {
     std::fprintf(stderr, "edgedock_drag_replay: cannot open %s\n", path.c_str());
     return false;
   }
-  // Whole lines, however long: a line cut in two would read as two.
+  // Reads whole lines, however long: a line cut in two would read as two.
   std::string line;
   int number = 0;
   while (std::getline(file, line)) {
@@ -135,7 +136,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
 }
 
 std::vector<Sample> Replay(const Options& options, const std::vector<ScreenPoint>& drag) {
-  // Where the cursor holds the window, from its top-left corner.
+  // Grabs the window where a cursor would, measured from its top-left corner.
   const ScreenPoint grab = {options.width / 2, 10};
   SnapEngine engine;
   engine.BeginMoveSize(ScreenPoint{drag[0].x + grab.x, drag[0].y + grab.y});
@@ -161,7 +162,7 @@ struct Target {
   int value;  // the window's top-left coordinate when it sits on the target
 };
 
-// A number with a fixed count of decimals, whatever the locale.
+// Formats value with a fixed count of decimals, whatever the locale.
 std::string Fixed(double value, int decimals) {
   std::ostringstream text;
   text.imbue(std::locale::classic());
@@ -171,9 +172,9 @@ std::string Fixed(double value, int decimals) {
   return text.str();
 }
 
-// Text for an XML element: markup characters become entities, and every
-// byte that is not printable ASCII (a path in the ANSI code page, a control
-// character) becomes '?', so the document stays well-formed UTF-8.
+// Escapes text for an XML element: markup characters become entities, and
+// every byte that is not printable ASCII (a path in the ANSI code page, a
+// control character) becomes '?', so the document stays well-formed UTF-8.
 std::string XmlText(const std::string& text) {
   std::string escaped;
   for (const char c : text) {
@@ -194,7 +195,7 @@ std::string XmlText(const std::string& text) {
   return escaped;
 }
 
-// One panel: a coordinate of the window's top-left corner against the
+// Draws one panel: a coordinate of the window's top-left corner against the
 // message number.
 class Panel {
  public:
@@ -218,7 +219,7 @@ class Panel {
     svg += "<rect x=\"" + std::to_string(kLeft) + "\" y=\"" + std::to_string(top_) + "\" width=\"" +
            std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) +
            "\" class=\"frame\"/>\n";
-    // Shade the messages after which the axis is held by a target, one
+    // Shades the messages after which the axis is held by a target, one
     // rectangle per run, so that no seams show between neighbours.
     auto held = [&samples, horizontal](int i) {
       return horizontal ? samples[i].held_x : samples[i].held_y;
@@ -289,7 +290,7 @@ std::string Svg(const Options& options, const std::vector<Sample>& samples,
     xs.insert(xs.end(), {s.proposed.x, s.snapped.x});
     ys.insert(ys.end(), {s.proposed.y, s.snapped.y});
   }
-  // The command goes into a <desc> element rather than a comment: options
+  // Puts the command into a <desc> element rather than a comment: options
   // begin with "--", which no XML comment may hold.
   std::string svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

@@ -12,7 +12,7 @@ std::wstring GetModulePath(HMODULE module) {
       path.resize(length);
       return path;
     }
-    // The path was cut to fit: try again with twice the room.
+    // Tries again with twice the room: the path was cut to fit.
     path.resize(path.size() * 2);
   }
 }

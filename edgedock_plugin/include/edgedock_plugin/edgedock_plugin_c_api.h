@@ -14,7 +14,8 @@
 extern "C" {
 #endif
 
-// Called once per engine with its registrar for this plug-in.
+// Registers the plug-in with registrar; the host calls it once per engine,
+// with that engine's registrar for this plug-in.
 EDGEDOCK_PLUGIN_EXPORT void EdgedockPluginCApiRegisterWithRegistrar(
     FlutterDesktopPluginRegistrarRef registrar);
 

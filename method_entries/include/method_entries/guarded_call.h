@@ -16,14 +16,14 @@
 
 namespace method_entries {
 
-// What a plug-in's guard answers where no row does.
+// Holds what a plug-in's guard answers where no row does.
 struct GuardFallbacks {
-  // The answer when not implemented, for a name no row has, cannot be given
-  // itself; null: nothing is answered.
+  // Names the error to answer when not implemented, for a name no row has,
+  // cannot be given itself; null answers nothing.
   const EntryError* unknown_failure;
-  // True: when a row's failure answer cannot be given either, the guard
-  // answers not implemented, which takes no memory. False: nothing is
-  // answered, and the wrapper's result ends the call unanswered.
+  // Makes the guard answer not implemented, which takes no memory, when a
+  // row's failure answer cannot be given either; when false, the guard
+  // answers nothing and the wrapper's result ends the call unanswered.
   bool not_implemented_after_failure;
 };
 

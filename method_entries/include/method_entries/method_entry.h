@@ -12,14 +12,14 @@
 
 namespace method_entries {
 
-// An error as the interface hears it: a code and a message.
+// Holds an error as the interface hears it: a code and a message.
 struct EntryError {
   const char* code;
   const char* message;
 };
 
-// What an entry answers. The guard gives the answer; an entry never holds
-// the call's result.
+// Holds what an entry answers. The guard gives the answer; an entry never
+// holds the call's result.
 class Outcome {
  public:
   // Answers value. When the answer cannot be given, the call has failed:
@@ -87,10 +87,10 @@ class EntryProgress {
   bool changes_state_ = false;
 };
 
-// One row of a plug-in's method table.
+// Holds one row of a plug-in's method table.
 template <typename Plugin>
 struct MethodEntry {
-  // The method's name, compared byte for byte.
+  // Names the method, compared byte for byte.
   const char* name;
   // Checks the argument (null when the call has none), does the work and
   // returns what to answer. It throws only when memory runs out.

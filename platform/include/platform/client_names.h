@@ -5,14 +5,14 @@
 
 namespace platform {
 
-// The client's executable file name, as installed.
+// Names the client's executable file, as installed.
 inline constexpr wchar_t kClientExecutableName[] = L"Mirovel.V2.exe";
-// The main window: Flutter's runner class and the client's title.
+// Identifies the main window: Flutter's runner class and the client's title.
 inline constexpr wchar_t kClientWindowClass[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
 inline constexpr wchar_t kClientWindowTitle[] = L"Mirovel VPN2";
-// The VPN service's executable, installed beside the client.
+// Names the VPN service's executable, installed beside the client.
 inline constexpr wchar_t kServiceExecutableName[] = L"mvservice.exe";
-// The VPN adapter's interface alias.
+// Names the VPN adapter by its interface alias.
 inline constexpr wchar_t kVpnInterfaceName[] = L"MirovelVpn2";
 
 }  // namespace platform

@@ -8,9 +8,9 @@
 
 namespace platform {
 
-// The path of module (null: this process's executable), whole: the buffer
-// grows from MAX_PATH by doubling until the path fits. Empty when it cannot
-// be read.
+// Returns the path of module (null: this process's executable) whole, growing
+// the buffer from MAX_PATH by doubling until the path fits; empty when it
+// cannot be read.
 std::wstring GetModulePath(HMODULE module = nullptr);
 
 }  // namespace platform

@@ -7,14 +7,15 @@
 
 namespace platform {
 
-// The text after the last backslash or slash; the whole text when none.
+// Returns the text of path after its last backslash or slash; the whole text
+// when it has none.
 std::wstring FileNameOf(const std::wstring& path);
 
-// The file name without its last extension.
+// Returns the file name of path without its last extension.
 std::wstring FileStem(const std::wstring& path);
 
-// The folder of path under the usual path grammar, without a trailing
-// separator; roots ("X:\", "X:", "\\server\share\", "\") stay whole.
+// Returns the folder of path under the usual path grammar, without a trailing
+// separator; keeps roots ("X:\", "X:", "\\server\share\", "\") whole.
 std::wstring ParentFolder(const std::wstring& path);
 
 // Returns text with its ASCII letters in lower case and every other unit
@@ -22,18 +23,20 @@ std::wstring ParentFolder(const std::wstring& path);
 // compared so.
 std::wstring AsciiLower(std::wstring text);
 
-// The text inside one pair of double quotes around all of it; else the text.
+// Returns the text inside one pair of double quotes around all of it; else
+// text unchanged.
 std::wstring StripQuotes(const std::wstring& text);
 
-// An icon reference ("file,3", "file,-101", "file,") without its index; a
-// text whose part after the last comma is no index stays whole.
+// Returns an icon reference ("file,3", "file,-101", "file,") without its
+// index; keeps a text whose part after the last comma is no index whole.
 std::wstring StripIconIndex(const std::wstring& icon_reference);
 
-// True when path lies under windows_folder's System32, SysWOW64 or
+// Answers true when path lies under windows_folder's System32, SysWOW64 or
 // SystemApps (letter case ignored; a folder whose name only begins so counts
 // too).
 bool IsSystemPathUnder(const std::wstring& path, const std::wstring& windows_folder);
-// The same against this system's Windows folder; true when that is unknown.
+// Answers the same against this system's Windows folder, and true when that
+// is unknown.
 bool IsSystemPath(const std::wstring& path);
 
 }  // namespace platform

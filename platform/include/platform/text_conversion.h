@@ -7,8 +7,9 @@
 
 namespace platform {
 
-// Whole strings with their explicit length, embedded NULs included. Invalid
-// sequences become U+FFFD; a failed conversion gives the empty string.
+// Each converts the whole string by its explicit length, embedded NULs
+// included. Replaces invalid sequences with U+FFFD; returns the empty string
+// when the conversion fails.
 std::wstring Utf8ToWide(const std::string& utf8);
 std::string WideToUtf8(const std::wstring& wide);
 
