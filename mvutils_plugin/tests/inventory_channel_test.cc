@@ -86,7 +86,7 @@ TEST_F(InventoryChannelTest, ProcessItemCarriesEachValueUnderItsKey) {
   {
     inventory_test::RunningCopy copy(L"inventory_fixture_described.exe", folder,
                                      L"mvinv_listed.exe");
-    ASSERT_TRUE(copy.running());
+    ASSERT_TRUE(copy.running()) << copy.failure();
     const json answer = Call("getProcessList", "");
     json listed;
     for (const json& item : answer.value("success", json::array())) {

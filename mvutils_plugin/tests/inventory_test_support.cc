@@ -14,7 +14,10 @@ std::wstring FixturePath(const wchar_t* fixture_name) {
 RunningCopy::RunningCopy(const wchar_t* fixture_name, const std::wstring& folder,
                          const std::wstring& file_name, const std::wstring& arguments)
     : path_(folder + file_name) {
-  if (!CopyFileW(FixturePath(fixture_name).c_str(), path_.c_str(), FALSE)) return;
+  if (!CopyFileW(FixturePath(fixture_name).c_str(), path_.c_str(), FALSE)) {
+    failure_ = "CopyFileW failed with " + std::to_string(GetLastError());
+    return;
+  }
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info = {};
@@ -25,6 +28,7 @@ RunningCopy::RunningCopy(const wchar_t* fixture_name, const std::wstring& folder
   // test runner's output.
   if (!CreateProcessW(path_.c_str(), command_line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
                       nullptr, nullptr, &startup, &info)) {
+    failure_ = "CreateProcessW failed with " + std::to_string(GetLastError());
     return;
   }
   CloseHandle(info.hThread);

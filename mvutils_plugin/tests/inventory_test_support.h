@@ -28,9 +28,13 @@ class RunningCopy {
   bool running() const { return process_ != nullptr; }
   DWORD pid() const { return pid_; }
   const std::wstring& path() const { return path_; }
+  // Names the step that kept the copy from running and its Windows code;
+  // empty while it runs.
+  const std::string& failure() const { return failure_; }
 
  private:
   std::wstring path_;
+  std::string failure_;
   HANDLE process_ = nullptr;
   DWORD pid_ = 0;
 };

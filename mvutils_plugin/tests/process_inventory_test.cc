@@ -37,7 +37,8 @@ class ProcessInventoryTest : public ::testing::Test {
     const std::wstring dir = root_ + folder + L"\\";
     CreateDirectoryW(dir.c_str(), nullptr);
     copies_.push_back(std::make_unique<RunningCopy>(fixture, dir, file_name));
-    EXPECT_TRUE(copies_.back()->running()) << "could not start " << dir << file_name;
+    EXPECT_TRUE(copies_.back()->running())
+        << "could not start " << dir << file_name << ": " << copies_.back()->failure();
     return *copies_.back();
   }
 
@@ -182,7 +183,8 @@ TEST_F(ProcessInventoryTest, SystemProgramsAreMarked) {
     if (CreateDirectoryW(folder.c_str(), nullptr)) made_folders.push_back(folder);
     copies.push_back(
         std::make_unique<RunningCopy>(L"inventory_fixture_plain.exe", folder + L"\\", p.file_name));
-    EXPECT_TRUE(copies.back()->running()) << copies.back()->path();
+    EXPECT_TRUE(copies.back()->running())
+        << copies.back()->path() << ": " << copies.back()->failure();
   }
 
   const std::vector<ProcessEntry> list = ListProcesses();
@@ -277,7 +279,7 @@ TEST_F(ProcessInventoryTest, ImagePathsUpToTheLongestComeWhole) {
     processes.push_back(std::make_unique<RunningCopy>(
         L"inventory_fixture_long_image_name.exe", root_,
         L"longname_" + std::to_wstring(length) + L".exe", std::to_wstring(length)));
-    ASSERT_TRUE(processes.back()->running()) << length;
+    ASSERT_TRUE(processes.back()->running()) << length << ": " << processes.back()->failure();
   }
   // Each names itself once it runs; read with a buffer of our own.
   std::vector<std::wstring> expected;
