@@ -57,17 +57,17 @@ struct TestFilter {
 };
 
 // The engine's answer; the new filter's id in *id.
-DWORD Add(const TestFilter& spec, UINT64* id = nullptr, HANDLE engine = nullptr) {
+DWORD Add(const TestFilter& wanted, UINT64* id = nullptr, HANDLE engine = nullptr) {
   ScopedWfpEngine own;
   if (engine == nullptr) {
     DWORD status = FwpmEngineOpen0(nullptr, kRpcAuthnWinNt, nullptr, nullptr, own.receive());
     if (status != 0) return status;
     engine = own.get();
   }
-  std::vector<FWPM_FILTER_CONDITION0> records(spec.conditions.size());
-  std::vector<FWP_V4_ADDR_AND_MASK> masks(spec.conditions.size());
-  for (size_t i = 0; i < spec.conditions.size(); ++i) {
-    const Cond& from = spec.conditions[i];
+  std::vector<FWPM_FILTER_CONDITION0> records(wanted.conditions.size());
+  std::vector<FWP_V4_ADDR_AND_MASK> masks(wanted.conditions.size());
+  for (size_t i = 0; i < wanted.conditions.size(); ++i) {
+    const Cond& from = wanted.conditions[i];
     FWPM_FILTER_CONDITION0& to = records[i];
     to.fieldKey = *from.field;
     to.matchType = FWP_MATCH_EQUAL;
@@ -83,19 +83,19 @@ DWORD Add(const TestFilter& spec, UINT64* id = nullptr, HANDLE engine = nullptr)
       to.conditionValue.v4AddrMask = &masks[i];
     }
   }
-  std::wstring name = spec.name;
-  uint64_t weight = spec.weight;
+  std::wstring name = wanted.name;
+  uint64_t weight = wanted.weight;
   FWPM_FILTER0 filter{};
   filter.displayData.name = name.data();
-  filter.flags = spec.flags;
-  filter.layerKey = spec.layer == GUID{} ? FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4 : spec.layer;
-  filter.subLayerKey = spec.sublayer;
-  filter.weight.type = spec.weight_type;
-  if (spec.weight_type == FWP_UINT64) filter.weight.uint64 = &weight;
-  if (spec.weight_type == FWP_UINT8) filter.weight.uint8 = static_cast<UINT8>(spec.weight);
+  filter.flags = wanted.flags;
+  filter.layerKey = wanted.layer == GUID{} ? FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4 : wanted.layer;
+  filter.subLayerKey = wanted.sublayer;
+  filter.weight.type = wanted.weight_type;
+  if (wanted.weight_type == FWP_UINT64) filter.weight.uint64 = &weight;
+  if (wanted.weight_type == FWP_UINT8) filter.weight.uint8 = static_cast<UINT8>(wanted.weight);
   filter.numFilterConditions = static_cast<UINT32>(records.size());
   filter.filterCondition = records.empty() ? nullptr : records.data();
-  filter.action.type = spec.block ? FWP_ACTION_BLOCK : FWP_ACTION_PERMIT;
+  filter.action.type = wanted.block ? FWP_ACTION_BLOCK : FWP_ACTION_PERMIT;
   return FwpmFilterAdd0(engine, &filter, nullptr, id);
 }
 
