@@ -30,14 +30,14 @@ flutter::EncodableValue ToProcessItem(const ProcessEntry& entry) {
   });
 }
 
-flutter::EncodableValue ToAnswer(const ResolvedApp& app, const std::string& icon) {
+flutter::EncodableValue ToAnswer(const ResolvedApp& app, std::string icon) {
   return method_entries::EncodableInPlace(flutter::EncodableMap{
       {flutter::EncodableValue("found"), flutter::EncodableValue(app.found)},
       {flutter::EncodableValue("path"),
        method_entries::EncodableInPlace(platform::WideToUtf8(app.path))},
       {flutter::EncodableValue("name"),
        method_entries::EncodableInPlace(platform::WideToUtf8(app.name))},
-      {flutter::EncodableValue("icon"), method_entries::EncodableInPlace(icon)},
+      {flutter::EncodableValue("icon"), method_entries::EncodableInPlace(std::move(icon))},
   });
 }
 
@@ -76,8 +76,8 @@ Outcome HandleResolveApp(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValu
   const auto* query = argument == nullptr ? nullptr : std::get_if<std::string>(argument);
   if (query == nullptr) return Outcome::Error("RESOLVE_APP", "Expected a process name or path.");
   const ResolvedApp app = ResolveApp(platform::Utf8ToWide(*query));
-  const std::string icon = app.found ? GetFileIconBase64(app.path) : std::string();
-  return Outcome::Success(ToAnswer(app, icon));
+  std::string icon = app.found ? GetFileIconBase64(app.path) : std::string();
+  return Outcome::Success(ToAnswer(app, std::move(icon)));
 }
 
 // Answers a search that could not be made as one that found nothing.

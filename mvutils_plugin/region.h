@@ -6,10 +6,9 @@
 
 namespace mvutils {
 
-// Returns a value of the user's Geo key as UTF-8, up to its first NUL; empty
-// when it is missing, not a string, or longer than 128 bytes (a REG_EXPAND_SZ:
-// when its expansion is, NUL included). A REG_EXPAND_SZ is expanded; a value
-// of 64 units without a NUL keeps its first 63.
+// Returns a value of the user's Geo key as UTF-8, read as RegGetValueW reads
+// a REG_SZ (a REG_EXPAND_SZ expanded), up to its first NUL; empty when it is
+// missing, not a string, or does not fit 128 bytes.
 std::string ReadGeoValue(const wchar_t* value_name);
 
 }  // namespace mvutils

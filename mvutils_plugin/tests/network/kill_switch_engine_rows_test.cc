@@ -200,7 +200,7 @@ TEST_F(KillSwitchEngineRowsTest, ForeignHardPermitsAndTheKillSwitch) {
   EXPECT_EQ(std::wstring(L"Engine rows lighter hard permit"), verdict.filter_name);
 }
 
-// Our filters sit at ALE_FLOW_ESTABLISHED_V4 (stated design): a blocked TCP
+// Our filters sit at ALE_FLOW_ESTABLISHED_V4 (by design): a blocked TCP
 // connection's handshake leaves before the block applies, other protocols are
 // stopped at their first packet, and a flow opened before the enable is
 // never judged again (the engine re-authorizes only at AUTH_CONNECT).

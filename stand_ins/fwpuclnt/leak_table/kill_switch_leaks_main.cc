@@ -122,7 +122,7 @@ const Row kRows[] = {
      nullptr,
      false,
      {true, true, true},
-     "IPv6 is not filtered (stated)"},
+     "IPv6 is not filtered (by design)"},
     {"ICMP echo to an outside address",
      Who::kHeld,
      false,
@@ -132,7 +132,7 @@ const Row kRows[] = {
      nullptr,
      false,
      {true, true, true},
-     "only TCP and UDP are blocked (stated)"},
+     "only TCP and UDP are blocked (by design)"},
     {"DNS (UDP 53) to an outside server",
      Who::kHeld,
      false,
@@ -371,11 +371,11 @@ int main() {
   Print("\n" + std::to_string(unintended) +
         " rows differ from what the policy intends. The handshakes and the flows opened "
         "before the enable follow from the layer, `FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4` "
-        "(stated design): it is met only after the TCP handshake, and the engine "
+        "(by design): it is met only after the TCP handshake, and the engine "
         "re-authorizes open flows only at the AUTH_CONNECT layers.\n");
 
   // The window of a re-enable: every enable deletes the whole policy before
-  // it adds it again, with no transaction (stated design).
+  // it adds it again, with no transaction (by design).
   if (!Succeeded(client.Call(kModes[0].line))) return 1;
   const Row& outside = kRows[0];
   std::atomic<bool> done{false};
@@ -406,7 +406,7 @@ int main() {
                 "another thread evaluated a new outside TCP flow of `regedit.exe` over and "
                 "over: **%lld of %lld evaluations (%.2f %%) found no block**. Each enable "
                 "deletes every filter of the policy before it adds them again, without a "
-                "transaction (stated design), so from the deletion of the blocks until they "
+                "transaction (by design), so from the deletion of the blocks until they "
                 "are added again the machine has no kill switch.\n",
                 kReenables, failed, seconds, open, total,
                 total == 0 ? 0.0 : 100.0 * static_cast<double>(open) / static_cast<double>(total));
