@@ -182,7 +182,11 @@ void RemoveFilter(StoreData& store, StoredFilter& filter) {
     --store.filter_count;
     NoteFilterChange(store, filter.layer);
   }
-  filter.id = 0;
+  ReleaseSlot(store, filter);
+}
+
+void ReleaseSlot(StoreData& store, StoredFilter& slot) {
+  slot.id = 0;
   // Trailing free slots are given back so that the store does not fill up
   // with holes at its end.
   while (store.slots_used > 0 && store.filters[store.slots_used - 1].id == 0) --store.slots_used;

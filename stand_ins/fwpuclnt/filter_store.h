@@ -131,6 +131,9 @@ void RestartEngine(StoreData& store, WfpStandInRestartReport* report = nullptr);
 
 // Removes a filter from the store (and counts a change at its layer).
 void RemoveFilter(StoreData& store, StoredFilter& filter);
+// Frees slot, a filter's or one handed out for a filter that was never
+// stored, and gives back the free slots at the end of the used range.
+void ReleaseSlot(StoreData& store, StoredFilter& slot);
 // Counts a filter change at layer for re-authorization.
 void NoteFilterChange(StoreData& store, const GUID& layer);
 

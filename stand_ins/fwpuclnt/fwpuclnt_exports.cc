@@ -213,12 +213,6 @@ EnumSession* NewEnum(StoreData& store, EngineSession& engine, bool of_sublayers)
   return session;
 }
 
-// Gives back a slot that FreeSlot handed out and that stayed unused.
-void ReleaseSlot(StoreData& store, StoredFilter& slot) {
-  slot.id = 0;
-  while (store.slots_used > 0 && store.filters[store.slots_used - 1].id == 0) --store.slots_used;
-}
-
 // Registers a dynamic session of this process; false when the table is full.
 bool AddDynamicSession(StoreData& store, uint64_t id) {
   for (StoredSession& session : store.sessions) {
