@@ -63,12 +63,6 @@ void AddBuiltinSublayers(StoreData& store) {
   }
 }
 
-uint64_t ProcessCreated(HANDLE process) {
-  FILETIME created{}, exited{}, kernel{}, user{};
-  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
-  return (uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
-}
-
 // Whether the process that opened session still runs (the same process, not
 // a later one that got its id).
 bool SessionProcessRuns(const StoredSession& session) {
@@ -92,6 +86,12 @@ void SweepEndedSessions(StoreData& store) {
 }
 
 }  // namespace
+
+uint64_t ProcessCreated(HANDLE process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return (uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+}
 
 StoreLock::StoreLock() {
   mutex_ = CreateMutexW(nullptr, FALSE, kMutexName);

@@ -107,6 +107,10 @@ struct StoreData {
   StoredFilter filters[kMaxFilters];
 };
 
+// When process started (its FILETIME), which tells it from a later process
+// that got its id; 0 when that cannot be read.
+uint64_t ProcessCreated(HANDLE process);
+
 // Holds the store's mutex for its lifetime and gives the mapped data; data()
 // is null when the store could not be opened.
 class StoreLock {

@@ -217,11 +217,9 @@ EnumSession* NewEnum(StoreData& store, EngineSession& engine, bool of_sublayers)
 bool AddDynamicSession(StoreData& store, uint64_t id) {
   for (StoredSession& session : store.sessions) {
     if (session.id != 0) continue;
-    FILETIME created{}, exited{}, kernel{}, user{};
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
     session.id = id;
     session.process_id = GetCurrentProcessId();
-    session.process_created = (uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+    session.process_created = ProcessCreated(GetCurrentProcess());
     return true;
   }
   return false;
