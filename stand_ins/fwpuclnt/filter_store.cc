@@ -127,6 +127,10 @@ StoredSublayer* FindSublayer(StoreData& store, const GUID& key) {
   return nullptr;
 }
 
+bool InRunningEngine(const StoredFilter& filter) {
+  return filter.id != 0 && filter.boot_window_only == 0;
+}
+
 void RestartEngine(StoreData& store, WfpStandInRestartReport* report) {
   WfpStandInRestartReport counts{};
   for (StoredSublayer& sublayer : store.sublayers) {
@@ -178,7 +182,7 @@ void NoteFilterChange(StoreData& store, const GUID& layer) {
 }
 
 void RemoveFilter(StoreData& store, StoredFilter& filter) {
-  if (filter.boot_window_only == 0) {
+  if (InRunningEngine(filter)) {
     --store.filter_count;
     NoteFilterChange(store, filter.layer);
   }

@@ -127,6 +127,10 @@ class StoreLock {
   StoreData* data_ = nullptr;
 };
 
+// Whether filter is one of the running engine: a stored filter, not one that
+// only acted at boot.
+bool InRunningEngine(const StoredFilter& filter);
+
 // An engine restart: static and dynamic filters and sublayers go, persistent
 // and built-in ones stay, boot-time filters keep only their boot window; the
 // accounting, the counts, the faults and the dynamic sessions start again in a

@@ -72,8 +72,8 @@ bool Matches(const StoredFilter& filter, const WfpStandInFlow& flow, const std::
 // The filters that act now: those of the running engine, or at boot only the
 // boot-time filters of the last restart.
 bool Acts(const StoredFilter& filter, const WfpStandInFlow& flow) {
-  if (filter.id == 0) return false;
-  return flow.at_boot ? filter.boot_window_only != 0 : filter.boot_window_only == 0;
+  if (!flow.at_boot) return InRunningEngine(filter);
+  return filter.id != 0 && filter.boot_window_only != 0;
 }
 
 // Within one sublayer the matching filter of the highest weight decides; a

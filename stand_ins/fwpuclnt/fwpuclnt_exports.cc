@@ -128,11 +128,11 @@ void* HandOut(StoreData& store, size_t bytes) {
   return block;
 }
 
-// A filter of the running engine (not one that only acted at boot).
+// The filter with id among those of the running engine, or null.
 StoredFilter* FindFilter(StoreData& store, uint64_t id) {
   for (uint64_t slot = 0; slot < store.slots_used; ++slot) {
     StoredFilter& filter = store.filters[slot];
-    if (filter.id == id && filter.boot_window_only == 0) return &filter;
+    if (filter.id == id && InRunningEngine(filter)) return &filter;
   }
   return nullptr;
 }
@@ -252,7 +252,7 @@ DWORD CheckEnumTemplate(const FWPM_FILTER_ENUM_TEMPLATE0& t) {
 // Whether filter belongs in an enumeration with template t (null: every
 // filter of the running engine).
 bool EnumeratedBy(const FWPM_FILTER_ENUM_TEMPLATE0* t, const StoredFilter& filter) {
-  if (filter.id == 0 || filter.boot_window_only != 0) return false;
+  if (!InRunningEngine(filter)) return false;
   if (t == nullptr) return true;
   // No provider, provider context or callout is registered here.
   if (t->providerKey != nullptr || t->providerContextTemplate != nullptr ||
