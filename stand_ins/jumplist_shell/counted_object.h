@@ -15,6 +15,12 @@
 
 namespace jumplist_shell {
 
+// Frees what a container holds, storage included (clear() keeps it).
+template <typename Container>
+void FreeStorage(Container* container) {
+  Container().swap(*container);
+}
+
 // Starts with one reference, owned by the creator, and belongs to the
 // apartment it was created in. When the last reference goes,
 // ReleaseContents() frees what the object holds, but the object's own
@@ -35,12 +41,6 @@ namespace jumplist_shell {
 //     itself places new objects as their registered threading model says,
 //     so a direct pointer to one of these objects is only ever valid in
 //     its own apartment.
-// Frees what a container holds, storage included (clear() keeps it).
-template <typename Container>
-void FreeStorage(Container* container) {
-  Container().swap(*container);
-}
-
 class CountedObject {
  public:
   CountedObject(const CountedObject&) = delete;
