@@ -69,8 +69,10 @@ struct WfpStandInFlow {
   uint32_t local_address;    // IPv4 only
   uint64_t local_interface;  // NET_LUID value
   uint16_t local_port;
-  uint32_t family;              // WfpStandInFamily; IPv6 flows meet the IPv6 layers
-  uint8_t remote_address6[16];  // IPv6 only, network order
+  uint32_t family;  // WfpStandInFamily; IPv6 flows meet the IPv6 layers
+  // IPv6 only, network order. No filter reads it: the IPv6 layers accept no
+  // address condition.
+  uint8_t remote_address6[16];
   // Non-null: the flow was opened, and permitted, when the policy stood at
   // this stamp; what counts is what the engine does with its later packets.
   const WfpStandInPolicyStamp* opened_at;
