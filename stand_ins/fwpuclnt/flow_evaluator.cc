@@ -143,14 +143,16 @@ void Describe(const StoredFilter* decider, uint32_t applies, WfpStandInVerdict& 
 
 void EvaluateFlow(const StoreData& store, const WfpStandInFlow& flow, const std::wstring& app_id,
                   WfpStandInVerdict& verdict) {
-  const FamilyLayers& layers = kOutboundLayers[flow.family == kWfpStandInIpv6 ? 1 : 0];
+  // Indexes kOutboundLayers and the store's connect_changes: 0 IPv4, 1 IPv6.
+  const size_t family = flow.family == kWfpStandInIpv6 ? 1 : 0;
+  const FamilyLayers& layers = kOutboundLayers[family];
   if (flow.opened_at != nullptr) {
     // The ALE flow was authorized when it opened; its later packets pass
     // unless a filter change at AUTH_CONNECT, where it was authorized, makes
     // the engine re-authorize it there. FLOW_ESTABLISHED is never met again.
-    uint64_t then = flow.family == kWfpStandInIpv6 ? flow.opened_at->auth_connect_v6_changes
-                                                   : flow.opened_at->auth_connect_v4_changes;
-    uint64_t now = store.connect_changes[flow.family == kWfpStandInIpv6 ? 1 : 0];
+    uint64_t then = family == 1 ? flow.opened_at->auth_connect_v6_changes
+                                : flow.opened_at->auth_connect_v4_changes;
+    uint64_t now = store.connect_changes[family];
     if (then == now) {
       Describe(nullptr, kWfpExistingFlowKept, verdict);
       return;
