@@ -9,7 +9,9 @@
 #include <fwpmu.h>
 
 #include <gtest/gtest.h>
+#include <test_support/wine_paths.h>
 #include <win_constants/sdk_constants.h>
+#include <win_resources/scoped_handles.h>
 #include <win_resources/scoped_wfp.h>
 
 #include <map>
@@ -448,10 +450,7 @@ TEST_F(EngineRowsTest, TheEnumerationTemplateRestrictsOrIsRefused) {
 // Object Management: a session ends when its process ends, and a dynamic
 // session's objects go with it.
 TEST_F(EngineRowsTest, ADynamicSessionEndsWithItsProcess) {
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring fixture = self;
-  fixture = fixture.substr(0, fixture.rfind(L'\\') + 1) + L"dynamic_session_fixture.exe";
+  std::wstring fixture = test_support::ExecutableDir() + L"dynamic_session_fixture.exe";
   std::wstring command = L"\"" + fixture + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
@@ -459,11 +458,14 @@ TEST_F(EngineRowsTest, ADynamicSessionEndsWithItsProcess) {
   ASSERT_TRUE(CreateProcessW(fixture.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                              nullptr, &startup, &process))
       << GetLastError();
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 30000));
   DWORD code = 1;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  {
+    // Closed on every path, and before the filters are read.
+    win_resources::ScopedHandle fixture_process(process.hProcess);
+    win_resources::ScopedHandle fixture_thread(process.hThread);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(fixture_process.get(), 30000));
+    GetExitCodeProcess(fixture_process.get(), &code);
+  }
   ASSERT_EQ(0u, code) << "the fixture could not add its dynamic filter";
   for (const FilterView& filter : AddedFilters()) {
     EXPECT_NE(std::wstring(L"Dynamic session fixture permit"), filter.name)
