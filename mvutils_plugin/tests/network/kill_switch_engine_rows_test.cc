@@ -9,6 +9,7 @@
 #include <fwpmu.h>
 
 #include <gtest/gtest.h>
+#include <platform/module_path.h>
 #include <test_support/wine_paths.h>
 #include <win_constants/sdk_constants.h>
 
@@ -32,11 +33,6 @@ constexpr GUID kLighter = {
     0x6a3e9b14, 0x52c0, 0x4e8d, {0xb1, 0x07, 0x3c, 0x44, 0x9e, 0x20, 0x02, 0x02}};
 constexpr GUID kLightest = {
     0x6a3e9b14, 0x52c0, 0x4e8d, {0xb1, 0x07, 0x3c, 0x44, 0x9e, 0x20, 0x02, 0x03}};
-
-std::wstring SelfPath() {
-  wchar_t buffer[MAX_PATH];
-  return std::wstring(buffer, GetModuleFileNameW(nullptr, buffer, MAX_PATH));
-}
 
 uint32_t Ipv4(const char* text) {
   IN_ADDR address{};
@@ -127,7 +123,7 @@ TEST_F(KillSwitchEngineRowsTest, NoFilterHoldsTwoConditionsOnOneField) {
 // software for the same flow in any other sublayer, heavier or lighter,
 // overrides each of them.
 TEST_F(KillSwitchEngineRowsTest, ABlockInAnotherSublayerOverridesEachOfOurPermits) {
-  const std::wstring self = SelfPath();
+  const std::wstring self = platform::GetModulePath();
   const std::wstring listed = listed_;
   const struct {
     const char* label;
