@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <platform/client_names.h>
 #include <platform/text_conversion.h>
 #include <test_support/console_session.h>
 #include <test_support/wine_paths.h>
@@ -256,7 +257,7 @@ std::wstring AppOf(Who who, Mode mode) {
     case Who::kHeld:
       return mode == Mode::kInclude ? kListedApp : kOtherApp;
     case Who::kClient:
-      return test_support::StageDir() + L"Mirovel.V2.exe";
+      return test_support::StageDir() + platform::kClientExecutableName;
     case Who::kListed:
       return kListedApp;
     case Who::kOther:
