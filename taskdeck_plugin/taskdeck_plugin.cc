@@ -103,7 +103,7 @@ void TaskdeckPlugin::AllowCopyDataMessages() {
   ChangeWindowMessageFilterEx(root, WM_COPYDATA, MSGFLT_ALLOW, nullptr);
 }
 
-void TaskdeckPlugin::MarkReady() {
+void TaskdeckPlugin::MarkReady() noexcept {
   ready_ = true;
   pending_actions_.clear();
 }

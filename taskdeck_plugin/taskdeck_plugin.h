@@ -54,7 +54,7 @@ class TaskdeckPlugin : public flutter::Plugin {
   const std::vector<std::string>& pending_actions() const { return pending_actions_; }
   // Records that the queue was handed over: from now on picked tasks go to
   // the interface as "action".
-  void MarkReady();
+  void MarkReady() noexcept;
 
  private:
   // Sends "action" once the interface is ready, else queues the identifier.

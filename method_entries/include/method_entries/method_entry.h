@@ -103,8 +103,10 @@ struct MethodEntry {
   // Puts right what a failed call may have left half-changed, once the entry
   // said it changes state; null when nothing needs it.
   void (*cleanup)(Plugin& plugin);
-  // Runs once run's own answer has been given; null when nothing needs it.
-  void (*answered)(Plugin& plugin);
+  // Runs once run's own answer has been given, and throws nothing: that
+  // answer is out, so no failure answer may follow. Null when nothing needs
+  // it.
+  void (*answered)(Plugin& plugin) noexcept;
 };
 
 // Returns the first entry of table whose name (a C string) equals
