@@ -1,6 +1,7 @@
 #include "taskdeck_plugin.h"
 
 #include <flutter/standard_method_codec.h>
+#include <method_entries/encodable_in_place.h>
 #include <method_entries/guarded_call.h>
 #include <method_entries/window_proc_delegate.h>
 
@@ -113,8 +114,8 @@ void TaskdeckPlugin::DeliverAction(const std::string& action) {
     pending_actions_.push_back(action);
     return;
   }
-  channel_->InvokeMethod("action",
-                         std::make_unique<EncodableValue>(std::in_place_type<std::string>, action));
+  channel_->InvokeMethod(
+      "action", std::make_unique<EncodableValue>(method_entries::EncodableInPlace(action)));
 }
 
 }  // namespace taskdeck
