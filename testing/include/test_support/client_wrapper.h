@@ -2,8 +2,8 @@
 // (host_bridge/) or Flutter's own, from a Flutter app's ephemeral folder.
 // HOST_BRIDGE_IS_THE_WRAPPER comes with the target host_bridge, which every
 // test that includes this links.
-#ifndef TEST_SUPPORT_CLIENT_WRAPPER_H_
-#define TEST_SUPPORT_CLIENT_WRAPPER_H_
+#ifndef TESTING_TEST_SUPPORT_CLIENT_WRAPPER_H_
+#define TESTING_TEST_SUPPORT_CLIENT_WRAPPER_H_
 
 namespace test_support {
 
@@ -16,4 +16,4 @@ inline constexpr bool kWrapperAnswersItsOwnFailures = HOST_BRIDGE_IS_THE_WRAPPER
 
 }  // namespace test_support
 
-#endif  // TEST_SUPPORT_CLIENT_WRAPPER_H_
+#endif  // TESTING_TEST_SUPPORT_CLIENT_WRAPPER_H_
