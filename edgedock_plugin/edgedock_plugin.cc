@@ -2,18 +2,12 @@
 
 #include <flutter/method_channel.h>
 #include <flutter/standard_method_codec.h>
+#include <method_entries/window_proc_delegate.h>
 
 #include "method_table.h"
 #include "window_snapping.h"
 
 namespace edgedock {
-
-namespace {
-
-// Names a delegate id that no wrapper gives out.
-constexpr int kNoDelegateId = 0;
-
-}  // namespace
 
 // static
 void EdgedockPlugin::RegisterWithRegistrar(flutter::PluginRegistrarWindows* registrar) {
@@ -50,18 +44,7 @@ void EdgedockPlugin::OnMethodCall(
 
 void EdgedockPlugin::StartSnapping() {
   if (snapping_enabled_) return;
-  try {
-    window_proc_id_ = registrar_->RegisterTopLevelWindowProcDelegate(&OnWindowMessage);
-  } catch (...) {
-    // Unbinds the wrapper's callback. Flutter's wrapper binds it in the
-    // embedding before it stores the first delegate; when storing runs out of
-    // memory, the callback stays bound with no delegate behind it, and
-    // nothing would unbind it before the wrapper is freed. Unregistering an
-    // id that was never given out (they start at 1) makes a wrapper without
-    // delegates unbind it.
-    registrar_->UnregisterTopLevelWindowProcDelegate(kNoDelegateId);
-    throw;
-  }
+  window_proc_id_ = method_entries::RegisterWindowProcDelegate(*registrar_, &OnWindowMessage);
   snapping_enabled_ = true;
 }
 

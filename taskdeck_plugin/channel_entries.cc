@@ -44,6 +44,6 @@ Outcome HandleReady(TaskdeckPlugin& plugin, const EncodableValue* /*argument*/,
   return Outcome::Success(method_entries::EncodableInPlace(std::move(actions)));
 }
 
-void HandOverQueue(TaskdeckPlugin& plugin) { plugin.MarkReady(); }
+void HandOverQueue(TaskdeckPlugin& plugin) noexcept { plugin.MarkReady(); }
 
 }  // namespace taskdeck

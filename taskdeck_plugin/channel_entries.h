@@ -20,7 +20,7 @@ Outcome HandleSetItems(TaskdeckPlugin& plugin, const flutter::EncodableValue* ar
 // queue, and later tasks are delivered as "action".
 Outcome HandleReady(TaskdeckPlugin& plugin, const flutter::EncodableValue* argument,
                     EntryProgress& progress);
-void HandOverQueue(TaskdeckPlugin& plugin);
+void HandOverQueue(TaskdeckPlugin& plugin) noexcept;
 
 }  // namespace taskdeck
 

@@ -1,7 +1,9 @@
 #include "taskdeck_plugin.h"
 
 #include <flutter/standard_method_codec.h>
+#include <method_entries/encodable_in_place.h>
 #include <method_entries/guarded_call.h>
+#include <method_entries/window_proc_delegate.h>
 
 #include "forwarding_message.h"
 #include "launch_argument.h"
@@ -14,8 +16,6 @@ namespace {
 using flutter::EncodableValue;
 
 constexpr char kChannelName[] = "taskdeck";
-// Names a delegate id that no wrapper gives out (they start at 1).
-constexpr int kNoDelegateId = 0;
 
 // Brings a window to the front as a user would expect from a second launch.
 void BringForward(HWND window) {
@@ -50,14 +50,17 @@ TaskdeckPlugin::~TaskdeckPlugin() {
   // at engine shutdown, when the messenger reaches no engine any more, and
   // unbinding the handler would call into the stopped engine. Unregisters the
   // delegate, which belongs to the registrar, still whole.
-  if (delegate_registered_) registrar_->UnregisterTopLevelWindowProcDelegate(window_proc_id_);
+  if (window_proc_id_ != method_entries::kNoDelegateId) {
+    registrar_->UnregisterTopLevelWindowProcDelegate(window_proc_id_);
+  }
 }
 
 void TaskdeckPlugin::Bind() {
   channel_->SetMethodCallHandler(
       [this](const auto& call, auto result) { OnMethodCall(call, std::move(result)); });
   try {
-    window_proc_id_ = registrar_->RegisterTopLevelWindowProcDelegate(
+    window_proc_id_ = method_entries::RegisterWindowProcDelegate(
+        *registrar_,
         [this](HWND window, UINT message, WPARAM wparam, LPARAM lparam) -> std::optional<LRESULT> {
           // Catches everything the delegate throws, since Flutter's wrapper
           // catches nothing: out of memory while delivering, the message goes
@@ -70,16 +73,10 @@ void TaskdeckPlugin::Bind() {
         });
   } catch (...) {
     // Fails the registration whole, while the engine still runs: the plug-in
-    // stays with its registrar, unused. Flutter's wrapper binds its
-    // window-procedure callback before it stores the first delegate, so a
-    // failed store leaves that callback bound with nothing behind it;
-    // unregistering an id never given out makes a wrapper without delegates
-    // unbind it.
+    // stays with its registrar, unused.
     channel_->SetMethodCallHandler(nullptr);
-    registrar_->UnregisterTopLevelWindowProcDelegate(kNoDelegateId);
     throw;
   }
-  delegate_registered_ = true;
 }
 
 void TaskdeckPlugin::OnMethodCall(const flutter::MethodCall<EncodableValue>& method_call,
@@ -107,7 +104,7 @@ void TaskdeckPlugin::AllowCopyDataMessages() {
   ChangeWindowMessageFilterEx(root, WM_COPYDATA, MSGFLT_ALLOW, nullptr);
 }
 
-void TaskdeckPlugin::MarkReady() {
+void TaskdeckPlugin::MarkReady() noexcept {
   ready_ = true;
   pending_actions_.clear();
 }
@@ -117,8 +114,8 @@ void TaskdeckPlugin::DeliverAction(const std::string& action) {
     pending_actions_.push_back(action);
     return;
   }
-  channel_->InvokeMethod("action",
-                         std::make_unique<EncodableValue>(std::in_place_type<std::string>, action));
+  channel_->InvokeMethod(
+      "action", std::make_unique<EncodableValue>(method_entries::EncodableInPlace(action)));
 }
 
 }  // namespace taskdeck

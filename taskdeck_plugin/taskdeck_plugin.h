@@ -10,6 +10,7 @@
 #include <flutter/method_channel.h>
 #include <flutter/method_result.h>
 #include <flutter/plugin_registrar_windows.h>
+#include <method_entries/window_proc_delegate.h>
 
 #include <cstdint>
 #include <memory>
@@ -53,7 +54,7 @@ class TaskdeckPlugin : public flutter::Plugin {
   const std::vector<std::string>& pending_actions() const { return pending_actions_; }
   // Records that the queue was handed over: from now on picked tasks go to
   // the interface as "action".
-  void MarkReady();
+  void MarkReady() noexcept;
 
  private:
   // Sends "action" once the interface is ready, else queues the identifier.
@@ -61,8 +62,8 @@ class TaskdeckPlugin : public flutter::Plugin {
 
   flutter::PluginRegistrarWindows* registrar_;
   std::unique_ptr<Channel> channel_;
-  int32_t window_proc_id_ = -1;
-  bool delegate_registered_ = false;
+  // Holds the delegate's id once Bind registered it.
+  int32_t window_proc_id_ = method_entries::kNoDelegateId;
   std::vector<std::string> pending_actions_;
   bool ready_ = false;
 };

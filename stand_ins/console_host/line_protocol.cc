@@ -90,21 +90,19 @@ Request ParseRequestLine(const std::string& line) {
 
   const std::string argument_text =
       method_end == std::string::npos ? std::string() : line.substr(method_end + 1);
-  if (argument_text.find_first_not_of(" \t") == std::string::npos) {
-    // No argument: the name and the null value, as the interface's codec
-    // writes every call.
-    flutter::MethodCall<EncodableValue> call(request.method, nullptr);
-    request.message = *flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(call);
-  } else {
+  // Stays null without an argument: the call is then the name and the null
+  // value, as the interface's codec writes every call.
+  std::unique_ptr<EncodableValue> argument;
+  if (argument_text.find_first_not_of(" \t") != std::string::npos) {
     json parsed = json::parse(argument_text, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded()) return Error("argument is not valid JSON");
     std::string conversion_error;
-    std::optional<EncodableValue> argument = JsonToValue(parsed, &conversion_error);
-    if (!argument) return Error(conversion_error);
-    flutter::MethodCall<EncodableValue> call(request.method,
-                                             std::make_unique<EncodableValue>(*argument));
-    request.message = *flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(call);
+    std::optional<EncodableValue> converted = JsonToValue(parsed, &conversion_error);
+    if (!converted) return Error(conversion_error);
+    argument = std::make_unique<EncodableValue>(*converted);
   }
+  flutter::MethodCall<EncodableValue> call(request.method, std::move(argument));
+  request.message = *flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(call);
   request.kind = Request::Kind::kCall;
   return request;
 }

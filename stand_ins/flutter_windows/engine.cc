@@ -18,8 +18,8 @@ void DestroyRegistrar(FlutterDesktopEngine* engine, FlutterDesktopPluginRegistra
   if (engine->registrar == registrar) engine->registrar = nullptr;
   // A copy: a handler may set another while the others run.
   const auto handlers = registrar->destruction_handlers;
-  for (const auto& [handler, handle] : handlers) {
-    CallPlugin("a registrar's destruction handler", [&] { handler(handle); });
+  for (const FlutterDesktopOnPluginRegistrarDestroyed handler : handlers) {
+    CallPlugin("a registrar's destruction handler", [&] { handler(registrar); });
   }
   registrar->destroyed = true;
 }
@@ -193,5 +193,5 @@ void FlutterDesktopPluginRegistrarSetDestructionHandler(
     Misuse("FlutterDesktopPluginRegistrarSetDestructionHandler without a handler");
     return;
   }
-  registrar->destruction_handlers[callback] = registrar;
+  registrar->destruction_handlers.insert(callback);
 }

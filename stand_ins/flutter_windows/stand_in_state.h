@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,11 +40,10 @@ struct FlutterDesktopMessenger {
 // One per engine, whatever plug-in name it is asked for, as Flutter's.
 struct FlutterDesktopPluginRegistrar {
   FlutterDesktopEngine* engine = nullptr;
-  // Keyed by the handler, as Flutter keeps them: each library's copy of the
-  // client wrapper sets its own, and setting one again replaces it. They run
-  // in key order.
-  std::map<FlutterDesktopOnPluginRegistrarDestroyed, FlutterDesktopPluginRegistrarRef>
-      destruction_handlers;
+  // One entry per handler, as Flutter keeps them: each library's copy of the
+  // client wrapper sets its own, and setting one again changes nothing. They
+  // run in the set's order, each given this registrar.
+  std::set<FlutterDesktopOnPluginRegistrarDestroyed> destruction_handlers;
   bool destroyed = false;
 };
 
@@ -85,7 +85,6 @@ struct ChannelHandler {
 };
 
 struct WindowProcDelegate {
-  FlutterDesktopPluginRegistrarRef registrar = nullptr;
   FlutterDesktopWindowProcCallback callback = nullptr;
   void* user_data = nullptr;
 };

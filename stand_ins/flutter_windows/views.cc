@@ -267,7 +267,7 @@ void FlutterDesktopPluginRegistrarRegisterTopLevelWindowProcDelegate(
   // As Flutter's engine: a callback registered again moves to the end with
   // its new user data.
   RemoveDelegate(registrar->engine, delegate);
-  registrar->engine->delegates.push_back({registrar, delegate, user_data});
+  registrar->engine->delegates.push_back({delegate, user_data});
 }
 
 void FlutterDesktopPluginRegistrarUnregisterTopLevelWindowProcDelegate(

@@ -80,7 +80,7 @@ class MethodChannel {
       try {
         call = codec->DecodeMethodCall(message, message_size);
       } catch (...) {
-        call = nullptr;
+        // Leaves call null: it is assigned only once decoding returned.
       }
       // Bytes that are no method call are answered as not implemented.
       if (!call) {

@@ -8,7 +8,6 @@
 #include <flutter/encodable_value.h>
 #include <flutter/method_call.h>
 #include <flutter/method_result.h>
-#include <platform/method_table.h>
 
 #include <cstddef>
 
@@ -47,7 +46,7 @@ void AnswerCall(const MethodEntry<Plugin> (&table)[kCount], const GuardFallbacks
                 flutter::MethodResult<flutter::EncodableValue>& result) noexcept {
   const MethodEntry<Plugin>* entry = nullptr;
   try {
-    entry = platform::FindMethodEntry(table, method_call.method_name());
+    entry = FindMethodEntry(table, method_call.method_name());
     if (entry == nullptr) {
       result.NotImplemented();
       return;

@@ -1,12 +1,14 @@
-// What a channel entry returns and what a row of a plug-in's method table
-// holds besides it. Header-only, with Flutter's types: only the plug-ins
-// include it.
+// What a channel entry returns, what a row of a plug-in's method table holds
+// besides it, and the table's one lookup. Header-only, with Flutter's types:
+// only the plug-ins include it.
 #ifndef METHOD_ENTRIES_METHOD_ENTRY_H_
 #define METHOD_ENTRIES_METHOD_ENTRY_H_
 
 #include <flutter/encodable_value.h>
 #include <flutter/method_result.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -101,9 +103,25 @@ struct MethodEntry {
   // Puts right what a failed call may have left half-changed, once the entry
   // said it changes state; null when nothing needs it.
   void (*cleanup)(Plugin& plugin);
-  // Runs once run's own answer has been given; null when nothing needs it.
-  void (*answered)(Plugin& plugin);
+  // Runs once run's own answer has been given, and throws nothing: that
+  // answer is out, so no failure answer may follow. Null when nothing needs
+  // it.
+  void (*answered)(Plugin& plugin) noexcept;
 };
+
+// Returns the first entry of table whose name (a C string) equals
+// method_name byte for byte, or null. Whole names only: a name with an
+// embedded NUL matches nothing.
+template <typename Entry, std::size_t kCount>
+const Entry* FindMethodEntry(const Entry (&table)[kCount], const std::string& method_name) {
+  for (const Entry& entry : table) {
+    if (method_name.size() == std::strlen(entry.name) &&
+        method_name.compare(0, method_name.size(), entry.name) == 0) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace method_entries
 

@@ -4,8 +4,8 @@
 // that answers null on the chosen call. The rest of the process, the test
 // included, allocates as before; the module itself is not changed on disk
 // and needs no hook of its own.
-#ifndef TESTING_INCLUDE_TEST_SUPPORT_MALLOC_IMPORT_FAILURE_H_
-#define TESTING_INCLUDE_TEST_SUPPORT_MALLOC_IMPORT_FAILURE_H_
+#ifndef TESTING_TEST_SUPPORT_MALLOC_IMPORT_FAILURE_H_
+#define TESTING_TEST_SUPPORT_MALLOC_IMPORT_FAILURE_H_
 
 #include <windows.h>
 
@@ -46,4 +46,4 @@ int CountAllocations(HMODULE module, Work work) {
 
 }  // namespace test_support
 
-#endif  // TESTING_INCLUDE_TEST_SUPPORT_MALLOC_IMPORT_FAILURE_H_
+#endif  // TESTING_TEST_SUPPORT_MALLOC_IMPORT_FAILURE_H_

@@ -2,8 +2,8 @@
 // each allocation the registration makes fails in turn
 // (test_support::MallocImportFailure), each time in a new engine, and each
 // outcome is judged by the test.
-#ifndef TESTING_INCLUDE_TEST_SUPPORT_REGISTRATION_SWEEP_H_
-#define TESTING_INCLUDE_TEST_SUPPORT_REGISTRATION_SWEEP_H_
+#ifndef TESTING_TEST_SUPPORT_REGISTRATION_SWEEP_H_
+#define TESTING_TEST_SUPPORT_REGISTRATION_SWEEP_H_
 
 #include <windows.h>
 
@@ -51,4 +51,4 @@ void SweepRegistrationAllocations(HMODULE module, CheckAbandoned check_abandoned
 
 }  // namespace test_support
 
-#endif  // TESTING_INCLUDE_TEST_SUPPORT_REGISTRATION_SWEEP_H_
+#endif  // TESTING_TEST_SUPPORT_REGISTRATION_SWEEP_H_
