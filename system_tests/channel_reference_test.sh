@@ -25,16 +25,18 @@ if [ "${#lines[@]}" -lt 13 ]; then
   exit 1
 fi
 
+source "$MIROVEL_ROOT/testing/prefix_server.sh"
 work="$(mktemp -d)"
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all
 cleanup() {
-  WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1 || true
+  stop_prefix_server
   rm -rf "$work"
 }
 trap cleanup EXIT
-cp -a "$template" "$work/prefix"
+cp -a "$template" "$WINEPREFIX"
+start_prefix_server "${MIROVEL_DESKTOP_KEEPER:?run through ./dev test}"
 
-answers="$(printf '%s\n' "${lines[@]}" |
-  WINEPREFIX="$work/prefix" WINEDEBUG=-all timeout 120 wine "$stage/Mirovel.V2.exe" 2>/dev/null |
+answers="$(printf '%s\n' "${lines[@]}" | timeout 120 wine "$stage/Mirovel.V2.exe" 2>/dev/null |
   tr -d '\r')"
 mapfile -t answer_lines <<<"$answers"
 

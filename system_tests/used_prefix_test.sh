@@ -11,6 +11,7 @@ set -uo pipefail
 template="$1"
 shift
 : "${MIROVEL_STAGE_DIR:?MIROVEL_STAGE_DIR must name the staged layout}"
+source "${MIROVEL_ROOT:?run through ./dev test}/testing/prefix_server.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 [ -f "$template/system.reg" ] || fail "no template prefix at $template (./dev test makes it)"
 
@@ -21,15 +22,14 @@ client="$MIROVEL_STAGE_DIR/Mirovel.V2.exe"
 work="$(mktemp -d)"
 export WINEPREFIX="$work/prefix"
 cleanup() {
-  wineserver -k </dev/null >/dev/null 2>&1
+  stop_prefix_server
   rm -rf "$work"
 }
 trap cleanup EXIT
 cp -a "$template" "$WINEPREFIX"
-# This prefix's own server and desktop, detached from ctest's pipes.
-wineserver -p </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1
-wine rundll32 user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
+# This prefix's own server and desktop, held for the whole test.
+start_prefix_server "${MIROVEL_DESKTOP_KEEPER:?run through ./dev test}" ||
+  fail "the scratch prefix's server did not start"
 
 # Standard output: one answer line per call.
 call_client() { printf '%s\n' "$@" | wine "$client" 2>/dev/null | tr -d '\r'; }

@@ -29,5 +29,8 @@ ip netns exec "$ns" ip link set MirovelVpn2 up
 # A copy of the prefix has its own Wine server, which then runs inside the
 # namespace and reports its interfaces.
 cp -a "$WINEPREFIX" "$work/prefix"
-ip netns exec "$ns" env WINEPREFIX="$work/prefix" MIROVEL_REQUIRE_VPN_ADAPTER=1 \
-  wine "$test_exe" --gtest_brief=1 </dev/null
+in_namespace() { ip netns exec "$ns" env WINEPREFIX="$work/prefix" "$@"; }
+in_namespace bash -c 'source "$1/testing/prefix_server.sh" && start_prefix_server "$2"' _ \
+  "${MIROVEL_ROOT:?run through ./dev test}" "${MIROVEL_DESKTOP_KEEPER:?run through ./dev test}" ||
+  exit 1
+in_namespace env MIROVEL_REQUIRE_VPN_ADAPTER=1 wine "$test_exe" --gtest_brief=1 </dev/null
