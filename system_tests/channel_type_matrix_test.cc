@@ -85,7 +85,7 @@ class ChannelTypeMatrix : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(nrpt_state_.saved()) << "cannot save the NRPT state: " << nrpt_state_.error();
-    ASSERT_TRUE(client_.started());
+    ASSERT_TRUE(client_.started()) << client_.failure();
     jumplist_shell::ResetObjectCounts();
   }
   void TearDown() override {

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     if (std::string(sequence.name).rfind(only, 0) != 0) continue;
     test_support::ConsoleSession client;
     if (!client.started()) {
-      std::printf("cannot start the staged client\n");
+      std::printf("cannot start the staged client: %s\n", client.failure().c_str());
       return 1;
     }
     // Warm-up: first calls load libraries and caches that stay.

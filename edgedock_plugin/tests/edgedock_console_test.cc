@@ -39,7 +39,7 @@ std::vector<DragStep> LeftEdgeDrag() {
 TEST(EdgedockConsole, ChannelAnswersAndSnappingFollowsTheSwitch) {
   CursorGuard cursor_guard;
   test_support::ConsoleSession client;
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   HWND window = client.WaitForMainWindow();
   ASSERT_NE(window, nullptr);
 

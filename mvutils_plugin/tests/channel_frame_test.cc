@@ -51,7 +51,7 @@ TEST(MvUtilsChannel, RegionComesFromTheUsersGeoKeyWhateverTheArgument) {
   SetGeo(L"Name", REG_SZ, L"FR");
   SetGeo(L"Nation", REG_SZ, L"84");
   test_support::ConsoleSession client;
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   for (const char* argument : {"", " null", " {\"x\":1}", " [1,2]", " \"text\"", " 7"}) {
     EXPECT_EQ(client.Call(std::string("mvutils getRegionCountry") + argument), Region("FR", "84"))
         << "argument:" << argument;
@@ -64,7 +64,7 @@ TEST(MvUtilsChannel, RegionValuesThatCannotBeReadAreEmpty) {
   DeleteGeo(L"Name");
   SetGeo(L"Nation", REG_DWORD, L"xx");  // another type
   test_support::ConsoleSession client;
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   EXPECT_EQ(client.Call("mvutils getRegionCountry"), Region("", ""));
   SetGeo(L"Name", REG_SZ, std::wstring(63, L'n'));    // fits in 128 bytes with its NUL
   SetGeo(L"Nation", REG_SZ, std::wstring(64, L'n'));  // does not
@@ -132,7 +132,7 @@ TEST(MvUtilsChannel, RegionValuesAreReadAsTheirTextUpToTheFirstNul) {
       {"binary", REG_BINARY, L"FR\0"s, kWhole, ""},
   };
   test_support::ConsoleSession client;
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   for (const auto& c : cases) {
     const DWORD whole = static_cast<DWORD>(c.text.size() * sizeof(wchar_t));
     SetGeoBytes(L"Name", c.type, c.text, c.bytes == kWhole ? whole : c.bytes);
@@ -146,7 +146,7 @@ TEST(MvUtilsChannel, RegionValuesAreReadAsTheirTextUpToTheFirstNul) {
 
 TEST(MvUtilsChannel, UnknownAndMiscasedNamesAreNotImplemented) {
   test_support::ConsoleSession client;
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   for (const char* method :
        {"ping", "GetRegionCountry", "getregioncountry", "KillSwitchEnable", "NRPTENABLE"}) {
     const auto answer = client.Call(std::string("mvutils ") + method + " {}");

@@ -52,7 +52,7 @@ TEST_F(InventoryChannelTest, WrongArgumentKinds) {
       {"resolveApp", "RESOLVE_APP", "Expected a process name or path."},
   };
   const char* arguments[] = {"", "null", "{\"path\":\"x\"}", "[\"x\"]", "5", "true"};
-  ASSERT_TRUE(session_->started());
+  ASSERT_TRUE(session_->started()) << session_->failure();
   for (const Case& m : methods) {
     for (const char* argument : arguments) {
       const json answer = Call(m.method, argument);

@@ -250,7 +250,8 @@ TEST_F(ProcessInventoryTest, LongImagePathComesWhole) {
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info = {};
   ASSERT_TRUE(CreateProcessW(loader_path.c_str(), command_line.data(), nullptr, nullptr, FALSE,
-                             DETACHED_PROCESS, nullptr, nullptr, &startup, &info));
+                             DETACHED_PROCESS, nullptr, nullptr, &startup, &info))
+      << "CreateProcessW of Wine's loader failed with Windows code " << GetLastError();
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
   for (int i = 0; i < 100 && inventory_test::SnapshotPidsOf(exe_name).empty(); ++i) Sleep(50);

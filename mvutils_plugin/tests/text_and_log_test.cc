@@ -15,7 +15,7 @@ TEST(DebugLog, LinesReachTheDebuggerWithUnsignedDecimalCodes) {
   options.executable = test_support::ExecutableDir() + L"debug_log_probe.exe";
   options.capture_debug_output = true;
   test_support::ConsoleSession probe(options);
-  ASSERT_TRUE(probe.started());
+  ASSERT_TRUE(probe.started()) << probe.failure();
   ASSERT_EQ(probe.Finish(), 0u);
   const std::vector<std::wstring> expected = {
       L"C++: Failed to open WFP engine. Error: 5",

@@ -26,8 +26,20 @@ std::wstring ImagePath(DWORD process_id) {
 
 }  // namespace
 
-std::optional<DWORD> RunToEnd(const std::wstring& executable, const std::wstring& arguments,
-                              DWORD timeout_ms) {
+bool operator==(const RunOutcome& outcome, DWORD exit_code) {
+  return outcome.exit_code == exit_code;
+}
+
+void PrintTo(const RunOutcome& outcome, std::ostream* out) {
+  if (outcome.exit_code) {
+    *out << "exit code " << *outcome.exit_code;
+  } else {
+    *out << outcome.failure;
+  }
+}
+
+RunOutcome RunToEnd(const std::wstring& executable, const std::wstring& arguments,
+                    DWORD timeout_ms) {
   std::wstring command_line = L"\"" + executable + L"\"";
   if (!arguments.empty()) command_line += L" " + arguments;
   STARTUPINFOW startup = {};
@@ -35,18 +47,22 @@ std::optional<DWORD> RunToEnd(const std::wstring& executable, const std::wstring
   PROCESS_INFORMATION started = {};
   if (!CreateProcessW(executable.c_str(), &command_line[0], nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, &startup, &started)) {
-    return std::nullopt;
+    return {std::nullopt,
+            "CreateProcessW failed with Windows code " + std::to_string(GetLastError())};
   }
   ScopedHandle process(started.hProcess);
   ScopedHandle thread(started.hThread);
   if (WaitForSingleObject(process.get(), timeout_ms) != WAIT_OBJECT_0) {
     TerminateProcess(process.get(), 1);
     WaitForSingleObject(process.get(), 5000);
-    return std::nullopt;
+    return {std::nullopt, "no end within " + std::to_string(timeout_ms) + " ms (killed)"};
   }
   DWORD exit_code = 0;
-  GetExitCodeProcess(process.get(), &exit_code);
-  return exit_code;
+  if (!GetExitCodeProcess(process.get(), &exit_code)) {
+    return {std::nullopt,
+            "GetExitCodeProcess failed with Windows code " + std::to_string(GetLastError())};
+  }
+  return {exit_code, std::string()};
 }
 
 std::vector<DWORD> ClientProcessesAt(const std::wstring& image_path) {

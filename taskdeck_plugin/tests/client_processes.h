@@ -7,15 +7,26 @@
 #include <windows.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace taskdeck_test {
 
-// Runs "executable" arguments and returns its exit code; kills it and
-// returns nothing when it does not end within timeout_ms.
-std::optional<DWORD> RunToEnd(const std::wstring& executable, const std::wstring& arguments,
-                              DWORD timeout_ms = 20000);
+// How a program run to its end ended: its exit code, or nothing and what
+// kept it from ending (the step that failed with its Windows code, or the
+// time-out). Compares equal to the exit code it ended with.
+struct RunOutcome {
+  std::optional<DWORD> exit_code;
+  std::string failure;
+};
+bool operator==(const RunOutcome& outcome, DWORD exit_code);
+void PrintTo(const RunOutcome& outcome, std::ostream* out);
+
+// Runs "executable" arguments to its end; kills it when it does not end
+// within timeout_ms.
+RunOutcome RunToEnd(const std::wstring& executable, const std::wstring& arguments,
+                    DWORD timeout_ms = 20000);
 
 // Processes with a client main window whose image path equals image_path,
 // apart from letter case.

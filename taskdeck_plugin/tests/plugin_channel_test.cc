@@ -50,7 +50,7 @@ class PluginChannelTest : public ::testing::Test {
     ConsoleOptions options;
     options.arguments = arguments;
     session_ = std::make_unique<ConsoleSession>(options);
-    ASSERT_TRUE(session_->started());
+    ASSERT_TRUE(session_->started()) << session_->failure();
     window_ = session_->WaitForMainWindow();
     ASSERT_NE(window_, nullptr);
     // Answered only after the plug-ins registered.

@@ -3,6 +3,7 @@
 #include <platform/client_names.h>
 
 #include <chrono>
+#include <cstdio>
 #include <utility>
 
 #include "test_support/wine_paths.h"
@@ -26,6 +27,12 @@ void CloseIfOpen(HANDLE* handle) {
   *handle = nullptr;
 }
 
+std::string WithCode(const char* step, DWORD code) {
+  char text[160];
+  std::snprintf(text, sizeof(text), "%s failed with Windows code %lu", step, code);
+  return text;
+}
+
 std::wstring FolderOf(const std::wstring& path) {
   const size_t slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
@@ -43,8 +50,12 @@ ConsoleSession::ConsoleSession(const ConsoleOptions& options) {
   SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
   HANDLE input_read = nullptr;
   HANDLE output_write = nullptr;
-  if (!CreatePipe(&input_read, &input_write_, &inheritable, 0)) return;
+  if (!CreatePipe(&input_read, &input_write_, &inheritable, 0)) {
+    start_failure_ = WithCode("CreatePipe (standard input)", GetLastError());
+    return;
+  }
   if (!CreatePipe(&output_read_, &output_write, &inheritable, 0)) {
+    start_failure_ = WithCode("CreatePipe (standard output)", GetLastError());
     CloseHandle(input_read);
     return;
   }
@@ -89,12 +100,27 @@ bool ConsoleSession::Launch(const std::wstring& command_line, DWORD flags) {
   const BOOL created =
       CreateProcessW(nullptr, &mutable_line[0], nullptr, nullptr, TRUE, flags, nullptr,
                      folder.empty() ? nullptr : folder.c_str(), &startup, &info);
+  const DWORD start_error = GetLastError();
   if (error != nullptr) CloseHandle(error);
-  if (!created) return false;
+  if (!created) {
+    start_failure_ = WithCode("CreateProcessW", start_error);
+    return false;
+  }
   CloseHandle(info.hThread);
   process_ = info.hProcess;
   process_id_ = info.dwProcessId;
   return true;
+}
+
+std::string ConsoleSession::failure() const {
+  if (process_ == nullptr) return start_failure_;
+  DWORD code = 0;
+  if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0 || !GetExitCodeProcess(process_, &code)) {
+    return std::string();
+  }
+  char text[80];
+  std::snprintf(text, sizeof(text), "the process ended with exit code 0x%08lX", code);
+  return text;
 }
 
 void ConsoleSession::RunDebugLoop(const std::wstring& command_line) {

@@ -457,7 +457,7 @@ TEST_F(EngineRowsTest, ADynamicSessionEndsWithItsProcess) {
   PROCESS_INFORMATION process{};
   ASSERT_TRUE(CreateProcessW(fixture.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                              nullptr, &startup, &process))
-      << GetLastError();
+      << "CreateProcessW of the fixture failed with Windows code " << GetLastError();
   DWORD code = 1;
   {
     // Closed on every path, and before the filters are read.

@@ -52,7 +52,7 @@ TEST_F(KillSwitchChannelTest, FiltersOutliveTheClientUntilALaterRunDisablesThem)
   const size_t expected = VpnAdapterLuid() != 0 ? 11 : 10;
   {
     test_support::ConsoleSession client(Debugged());
-    ASSERT_TRUE(client.started());
+    ASSERT_TRUE(client.started()) << client.failure();
     EXPECT_EQ(client.Call("mvutils killSwitchEnable {\"mode\":\"PerAppProxyMode.off\"}"),
               Done("killSwitchEnable"));
     ASSERT_EQ(client.Finish(), 0u);
@@ -68,7 +68,7 @@ TEST_F(KillSwitchChannelTest, FiltersOutliveTheClientUntilALaterRunDisablesThem)
   EXPECT_EQ(Accounting().open_engines, 0);
 
   test_support::ConsoleSession later(Debugged());
-  ASSERT_TRUE(later.started());
+  ASSERT_TRUE(later.started()) << later.failure();
   EXPECT_EQ(later.Call("mvutils killSwitchDisable"), Done("killSwitchDisable"));
   ASSERT_EQ(later.Finish(), 0u);
   EXPECT_TRUE(OwnFilters().empty());
@@ -86,7 +86,7 @@ TEST_F(KillSwitchChannelTest, ExcludeModeWithASiteListThroughTheChannel) {
   CloseHandle(CreateFileW(app.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   {
     test_support::ConsoleSession client(Debugged());
-    ASSERT_TRUE(client.started());
+    ASSERT_TRUE(client.started()) << client.failure();
     EXPECT_EQ(client.Call("mvutils killSwitchEnable {\"mode\":\"PerAppProxyMode.exclude\","
                           "\"apps\":[" +
                           JsonPath(app) +
@@ -130,7 +130,7 @@ TEST_F(KillSwitchChannelTest, EachApplicationIsLookedUpOncePerEnable) {
         "[\"lookupprobe.exe\",\"LOOKUPPROBE.EXE\",\"zz-lookup-nowhere.exe\","
         "\"zz-lookup-nowhere.exe\"]}";
     test_support::ConsoleSession client(Debugged());
-    ASSERT_TRUE(client.started());
+    ASSERT_TRUE(client.started()) << client.failure();
     for (long enables = 1; enables <= 2; ++enables) {
       SCOPED_TRACE(testing::Message() << "enable " << enables);
       const uint64_t calls = Accounting().calls[kWfpGetAppIdFromFileName];
@@ -158,7 +158,7 @@ TEST_F(KillSwitchChannelTest, EachApplicationIsLookedUpOncePerEnable) {
 
 TEST_F(KillSwitchChannelTest, AModeInOtherLetterCaseLeavesNoFilter) {
   test_support::ConsoleSession client(Debugged());
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   EXPECT_EQ(client.Call("mvutils excludeSelfWFP"), Done("excludeSelfWFP"));
   EXPECT_EQ(client.Call("mvutils excludeSelfWFP 5"), Done("excludeSelfWFP"));
   EXPECT_EQ(OwnFilterNames(),
@@ -185,7 +185,7 @@ TEST_F(KillSwitchChannelTest, AMissingOrNonStringModeIsTheOffMode) {
   const std::string with_lists =
       "\"apps\":[" + JsonPath(app) + "],\"siteIps\":[\"203.0.113.7/24\"]";
   test_support::ConsoleSession client(Debugged());
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   ASSERT_EQ(client.Call("mvutils killSwitchEnable {\"mode\":\"PerAppProxyMode.off\"}"),
             Done("killSwitchEnable"));
   const std::vector<std::wstring> off = Sorted(OwnFilterNames());
@@ -214,7 +214,7 @@ TEST_F(KillSwitchChannelTest, AMissingOrNonStringModeIsTheOffMode) {
 // answer their errors and change no filter, so the policy stays in force.
 TEST_F(KillSwitchChannelTest, AnEngineThatCannotBeOpenedAnswersTheirErrors) {
   test_support::ConsoleSession client(Debugged());
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   ASSERT_EQ(client.Call("mvutils killSwitchEnable {\"mode\":\"PerAppProxyMode.off\"}"),
             Done("killSwitchEnable"));
   const std::vector<std::wstring> policy = Sorted(OwnFilterNames());

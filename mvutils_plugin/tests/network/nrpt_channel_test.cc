@@ -35,7 +35,7 @@ class NrptChannelTest : public PolicyKeyTest {};
 
 TEST_F(NrptChannelTest, WritesTheRuleWithExactTypesSizesAndData) {
   NrptClient client;
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   EXPECT_EQ(client.Call("nrptEnable", R"({"domains":["example.com",".corp.example","..",""],)"
                                       R"("dnsServers":["10.8.0.1","10.8.0.2"]})"),
             Done("nrptEnable"));
@@ -78,7 +78,7 @@ TEST_F(NrptChannelTest, JoinsServerTextsAsTheyCome) {
       {R"(["10.8.0.1",7,null,"10.8.0.2"])", L"10.8.0.1;10.8.0.2"},
   };
   NrptClient client;
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   for (const Case& c : cases) {
     EXPECT_EQ(client.Call("nrptEnable", std::string(R"({"domains":["example.com"],"dnsServers":)") +
                                             c.servers + "}"),
@@ -101,7 +101,7 @@ TEST_F(NrptChannelTest, EntryHoldingNulFailsAndKeepsTheRulesInForce) {
       R"({"domains":["\u0000"],"dnsServers":["\u0000"]})",
   };
   NrptClient client;
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   ASSERT_EQ(client.Call("nrptEnable",
                         R"({"domains":["kept.example"],"dnsServers":["10.8.0.1","10.8.0.2"]})"),
             Done("nrptEnable"));
@@ -129,7 +129,7 @@ TEST_F(NrptChannelTest, EntryHoldingNulFailsAndKeepsTheRulesInForce) {
 
 TEST_F(NrptChannelTest, EnablingAgainLeavesOneKeyWithTheSecondList) {
   NrptClient client;
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   EXPECT_EQ(client.Call("nrptEnable", R"({"domains":["first.example"],"dnsServers":["10.8.0.1"]})"),
             Done("nrptEnable"));
   EXPECT_EQ(
@@ -153,7 +153,7 @@ TEST_F(NrptChannelTest, ArgumentThatIsNoMapIsARangeErrorAndTouchesNothing) {
       R"([["example.com"],["10.8.0.1"]])", R"("example.com")", "null", "", "7",
   };
   NrptClient client;
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   for (const char* argument : arguments) {
     EXPECT_EQ(client.Call("nrptEnable", argument),
               Failed("nrptEnable", "NRPT_RANGE", "Expected a map of lists"))
@@ -180,7 +180,7 @@ TEST_F(NrptChannelTest, ListsWithoutUsableEntriesBehaveLikeDisable) {
       R"(nrptEnable {})",
   };
   NrptClient client;
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   for (const std::string call : calls) {
     const std::string method = call.substr(0, call.find(' '));
     const std::string argument = call.size() > method.size() ? call.substr(method.size() + 1) : "";
@@ -202,7 +202,7 @@ TEST_F(NrptChannelTest, ListsWithoutUsableEntriesBehaveLikeDisable) {
 
 TEST_F(NrptChannelTest, DisableWithoutPolicyKeyAnswersTrueWithoutFlush) {
   NrptClient client;
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   EXPECT_EQ(client.Call("nrptDisable"), Done("nrptDisable"));
   EXPECT_FALSE(KeyExists(kPolicyKey));
   EXPECT_EQ(client.TakeNrptLines(), Lines{});
@@ -244,7 +244,7 @@ TEST_F(NrptChannelTest, DisableRemovesKeysWithOurCommentAndNoOtherKeys) {
   ASSERT_TRUE(CreateKey(PolicySubKey(L"Other vendor\\Child")));
 
   NrptClient client;
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   EXPECT_EQ(client.Call("nrptDisable"), Done("nrptDisable"));
   Lines removed_lines;
   for (const ForeignKey& key : keys) {
@@ -266,7 +266,7 @@ TEST_F(NrptChannelTest, DisableRemovesKeysWithOurCommentAndNoOtherKeys) {
 
 TEST_F(NrptChannelTest, DnsapiWithoutFlushFunctionChangesNothingElse) {
   NrptClient client(DnsApi::kWithoutFlush);
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   EXPECT_EQ(client.Call("nrptEnable", R"({"domains":["example.com"],"dnsServers":["10.8.0.1"]})"),
             Done("nrptEnable"));
   EXPECT_EQ(StoredServers(), WithTerminator(L"10.8.0.1"));

@@ -30,7 +30,7 @@ TEST_F(NrptFailureTest, PolicyKeyThatCannotBeOpenedChangesNothing) {
   ASSERT_TRUE(SetKeyDacl(kPolicyKey, kDenyWrite));
 
   NrptClient client;
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   EXPECT_EQ(client.Call("nrptDisable"),
             Failed("nrptDisable", "NRPT_DISABLE", "Cant remove NRPT rules"));
   EXPECT_EQ(client.Call("nrptEnable", kEnable),
@@ -44,7 +44,7 @@ TEST_F(NrptFailureTest, PolicyKeyThatCannotBeOpenedChangesNothing) {
 
 TEST_F(NrptFailureTest, RuleKeyThatCannotBeDeletedFailsAfterTheOthers) {
   NrptClient client;
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   ASSERT_EQ(client.Call("nrptEnable", R"({"domains":["old.example"],"dnsServers":["10.8.0.1"]})"),
             Done("nrptEnable"));
   const std::optional<StoredValue> old_names = ReadValue(kRuleKey, L"Name");
@@ -79,7 +79,7 @@ TEST_F(NrptFailureTest, PolicyKeyThatCannotBeCreatedWritesNothing) {
   ASSERT_TRUE(CreateKey(kParametersKey, REG_OPTION_VOLATILE));
 
   NrptClient client;
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   EXPECT_EQ(client.Call("nrptEnable", kEnable),
             Failed("nrptEnable", "NRPT_ENABLE", "Cant set NRPT rules"));
   EXPECT_FALSE(KeyExists(kPolicyKey));
@@ -95,7 +95,7 @@ TEST_F(NrptFailureTest, RuleKeyThatCannotBeCreatedLeavesEarlierRulesRemoved) {
   ASSERT_TRUE(SetValue(earlier, L"Comment", TextValue(REG_SZ, kRuleComment + L"\0"s)));
 
   NrptClient client;
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   EXPECT_EQ(client.Call("nrptEnable", kEnable),
             Failed("nrptEnable", "NRPT_ENABLE", "Cant set NRPT rules"));
   EXPECT_EQ(PolicySubKeys(), Lines{});

@@ -215,11 +215,11 @@ NrptClient::~NrptClient() {
 }
 
 nlohmann::json NrptClient::Call(const std::string& method, const std::string& json) {
-  if (!started()) return "client not started";
+  if (!started()) return "client not started: " + failure();
   std::string line = "mvutils " + method;
   if (!json.empty()) line += " " + json;
   std::optional<nlohmann::json> answer = session_->Call(line);
-  return answer ? *answer : nlohmann::json("no answer");
+  return answer ? *answer : nlohmann::json("no answer " + session_->failure());
 }
 
 std::vector<std::wstring> NrptClient::TakeNrptLines() {

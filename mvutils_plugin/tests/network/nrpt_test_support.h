@@ -102,6 +102,7 @@ class NrptClient {
   NrptClient& operator=(const NrptClient&) = delete;
 
   bool started() const { return session_ && session_->started(); }
+  std::string failure() const { return session_ ? session_->failure() : "no session"; }
 
   // Sends "mvutils <method> <json>" and returns the answer line, parsed.
   nlohmann::json Call(const std::string& method, const std::string& json = "");

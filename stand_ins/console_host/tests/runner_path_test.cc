@@ -11,7 +11,7 @@ namespace {
 
 TEST(ConsoleHostRunner, ViewJoinsTheShownMainWindowAndPluginsAnswer) {
   test_support::ConsoleSession client;
-  ASSERT_TRUE(client.started());
+  ASSERT_TRUE(client.started()) << client.failure();
   HWND main_window = client.WaitForMainWindow();
   ASSERT_NE(main_window, nullptr);
 

@@ -322,7 +322,8 @@ int main() {
   _setmode(_fileno(stdout), _O_BINARY);
   test_support::ConsoleSession client;
   if (!client.started()) {
-    std::fprintf(stderr, "kill_switch_leaks: the staged client did not start\n");
+    std::fprintf(stderr, "kill_switch_leaks: the staged client did not start: %s\n",
+                 client.failure().c_str());
     return 1;
   }
   Print("# What the kill switch lets out\n\n");

@@ -27,13 +27,17 @@ using jumplist_shell::PublishedTask;
 using win_resources::ScopedComPtr;
 using win_resources::ScopedHandle;
 
-// Runs jumplist_tool.exe (beside this test) and returns its standard output.
+// Runs jumplist_tool.exe (beside this test) and returns its standard output,
+// followed by what went wrong when the tool could not start or did not end
+// with 0.
 std::string RunTool(const wchar_t* command) {
   std::wstring exe = ExecutablePath();
   exe = exe.substr(0, exe.find_last_of(L'\\') + 1) + L"jumplist_tool.exe";
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   ScopedHandle read_end, write_end;
-  if (!CreatePipe(read_end.receive(), write_end.receive(), &inherit, 0)) return "";
+  if (!CreatePipe(read_end.receive(), write_end.receive(), &inherit, 0)) {
+    return "CreatePipe failed with Windows code " + std::to_string(GetLastError());
+  }
   SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
@@ -45,7 +49,8 @@ std::string RunTool(const wchar_t* command) {
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                       nullptr, nullptr, &startup, &process)) {
-    return "";
+    return "CreateProcessW of jumplist_tool.exe failed with Windows code " +
+           std::to_string(GetLastError());
   }
   ScopedHandle process_handle(process.hProcess), thread_handle(process.hThread);
   write_end.reset();
@@ -55,7 +60,12 @@ std::string RunTool(const wchar_t* command) {
   while (ReadFile(read_end.get(), chunk, sizeof(chunk), &got, nullptr) && got > 0) {
     output.append(chunk, got);
   }
-  WaitForSingleObject(process_handle.get(), 10000);
+  DWORD exit_code = 0;
+  if (WaitForSingleObject(process_handle.get(), 10000) != WAIT_OBJECT_0) {
+    output += "[jumplist_tool.exe did not end within 10 s]";
+  } else if (GetExitCodeProcess(process_handle.get(), &exit_code) && exit_code != 0) {
+    output += "[jumplist_tool.exe ended with exit code " + std::to_string(exit_code) + "]";
+  }
   return output;
 }
 

@@ -37,6 +37,10 @@ class ConsoleSession {
   ConsoleSession& operator=(const ConsoleSession&) = delete;
 
   bool started() const { return process_ != nullptr; }
+  // Why the process is not there to answer: the step that kept it from
+  // starting and its Windows code, or the exit code it ended with; empty
+  // while it runs.
+  std::string failure() const;
   DWORD process_id() const { return process_id_; }
   HANDLE process() const { return process_; }
 
@@ -91,6 +95,7 @@ class ConsoleSession {
   std::wstring debug_text_;
   bool launched_ = false;
   bool launch_done_ = false;
+  std::string start_failure_;
   bool output_closed_ = false;
 };
 
