@@ -50,7 +50,14 @@ const FWP_BYTE_BLOB* AppIdLookup::Get(const std::wstring& app) {
   const std::wstring& path = PathOf(app);
   if (path.empty()) return nullptr;
   auto known = identifiers_.find(path);
-  if (known == identifiers_.end()) known = identifiers_.emplace(path, IdentifierOf(path)).first;
+  if (known == identifiers_.end()) {
+    known = identifiers_.emplace(path, IdentifierOf(path)).first;
+  } else if (!known->second) {
+    // Asks again for a path the engine refused: a passing failure must not
+    // cost every later entry of that path its filters, and each missing
+    // identifier gets the line that says why.
+    known->second = IdentifierOf(path);
+  }
   return known->second.get();
 }
 

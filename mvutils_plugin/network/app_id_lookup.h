@@ -22,11 +22,11 @@ win_resources::ScopedWfpMemory<FWP_BYTE_BLOB> GetAppId(const std::wstring& app);
 
 // Holds the application identifiers of one operation. It finds them as
 // GetAppId does, but looks each application text up once, at its first
-// request, and hands each distinct path to the engine once; it remembers
-// failures as well. The first bare name asked for finds every bare name of
-// the operation: one process snapshot and one resolver pass answer them all.
-// The lookup lives only as long as its operation, so a later one sees the
-// machine anew.
+// request, and hands each distinct path to the engine until the engine gives
+// its identifier: a path is kept, found or not, and so is an identifier, but
+// one the engine refused is asked for again at the next request. The first bare name asked for
+// finds every bare name of the operation: one process snapshot and one resolver pass answer them
+// all. The lookup lives only as long as its operation, so a later one sees the machine anew.
 class AppIdLookup {
  public:
   // Takes the applications the operation may ask for; others may be asked
@@ -37,7 +37,7 @@ class AppIdLookup {
 
   // Returns the identifier of app, owned by the lookup; null when none can be
   // had. The first request for app logs what GetAppId logs; later ones log
-  // nothing.
+  // only the engine's refusal of an identifier asked for again.
   const FWP_BYTE_BLOB* Get(const std::wstring& app);
 
   // Returns the path app's identifier comes from, empty when it cannot be

@@ -112,6 +112,8 @@ TEST_F(KillSwitchTest, EachModeLeavesItsFilterSet) {
   std::vector<std::wstring> exclude = OffModeNames();
   exclude.push_back(L"Mirovel V2 Allow App " + app_);
   exclude.push_back(L"Mirovel V2 Allow Site IP 203.0.113.0/24");
+  std::vector<std::wstring> second_only = OffModeNames();
+  second_only.push_back(L"Mirovel V2 Allow App " + app_);
   std::vector<std::wstring> include = {L"Mirovel V2 Allow Self", L"Mirovel V2 Allow Self"};
   for (const std::wstring& name : IncludeAppNames(app_)) include.push_back(name);
   const std::vector<std::wstring> self_only = {L"Mirovel V2 Allow Self", L"Mirovel V2 Allow Self"};
@@ -329,12 +331,16 @@ TEST_F(KillSwitchTest, AFailureCarriesItsStepAndCode) {
   EXPECT_TRUE(mvutils::DisableKillSwitch());
 }
 
-// Within one enable each distinct path is handed to the engine once, and an
-// identifier it refused is not asked for again; the next enable asks anew.
+// Within one enable each distinct path is handed to the engine until it gives
+// the identifier: once when it does, again for the next entry of that path
+// when it refused (a passing failure costs one entry its filters, not every
+// later one). The next enable asks anew.
 TEST_F(KillSwitchTest, OneIdentifierCallPerDistinctPathPerEnable) {
   std::vector<std::wstring> twice = OffModeNames();
   twice.push_back(L"Mirovel V2 Allow App " + app_);
   twice.push_back(L"Mirovel V2 Allow App " + app_);
+  std::vector<std::wstring> second_only = OffModeNames();
+  second_only.push_back(L"Mirovel V2 Allow App " + app_);
   std::vector<std::wstring> include = {L"Mirovel V2 Allow Self", L"Mirovel V2 Allow Self"};
   for (const std::wstring& name : IncludeAppNames(app_)) include.push_back(name);
   struct Case {
@@ -347,7 +353,7 @@ TEST_F(KillSwitchTest, OneIdentifierCallPerDistinctPathPerEnable) {
   } cases[] = {
       {"include: one app, nine filters", kInclude, {app_}, 0, 3, include},
       {"exclude: the same app twice", kExclude, {app_, app_}, 0, 3, twice},
-      {"exclude: its identifier refused", kExclude, {app_, app_}, 3, 3, OffModeNames()},
+      {"exclude: refused once, asked again", kExclude, {app_, app_}, 3, 4, second_only},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
