@@ -38,7 +38,11 @@ Outcome HandleKillSwitchDisable(MvUtilsPlugin& /*plugin*/,
   return Outcome::SuccessOr(DisableKillSwitch().ok(), kKillSwitchDisableError);
 }
 
-void RemoveKillSwitch(MvUtilsPlugin& /*plugin*/) { DisableKillSwitch(); }
+void RemoveKillSwitch(MvUtilsPlugin& /*plugin*/) {
+  // Runs before the row's failure answer, which the call gets whatever the
+  // removal leaves; the removal logs what it could not delete.
+  BestEffort(DisableKillSwitch());
+}
 
 Outcome HandleNrptEnable(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValue* argument,
                          EntryProgress& /*progress*/) {

@@ -58,13 +58,15 @@ int main() {
   for (const Run& run : runs) {
     WfpStandInRestart();
     // A second enable over the first: the delete walk is part of the cost.
+    // The timed enable reports a failure of either.
     std::vector<std::wstring> run_apps(apps.begin(), apps.begin() + run.apps);
     std::vector<std::wstring> run_sites(sites.begin(), sites.begin() + run.sites);
-    mvutils::EnableKillSwitch(run_apps, run.mode, run_sites);
+    const bool first_enabled = mvutils::EnableKillSwitch(run_apps, run.mode, run_sites).ok();
     WfpStandInAccounting before{};
     WfpStandInGetAccounting(&before);
     auto start = std::chrono::steady_clock::now();
-    bool enabled = mvutils::EnableKillSwitch(run_apps, run.mode, run_sites).ok();
+    const bool enabled =
+        mvutils::EnableKillSwitch(run_apps, run.mode, run_sites).ok() && first_enabled;
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     WfpStandInAccounting after{};

@@ -244,9 +244,10 @@ void AllowSites(HANDLE engine, const std::vector<std::wstring>& site_ips) {
 // Deletes every filter of ours, the blocks first, so that at no moment are
 // they in force without their permits.
 NetworkStatus RemoveAllOwnFilters(HANDLE engine) {
-  DeleteOwnFilters(engine, FWPM_SUBLAYER_UNIVERSAL, std::wstring(kFilterNamePrefix) + L"Block");
-  // Reports the second pass alone: it takes every filter of ours, so it alone
-  // says whether any was left behind.
+  // Reports the second pass alone: it takes every filter of ours, a block the
+  // first pass left included, so it alone says whether any was left behind.
+  BestEffort(DeleteOwnFilters(engine, FWPM_SUBLAYER_UNIVERSAL,
+                              std::wstring(kFilterNamePrefix) + L"Block"));
   return DeleteOwnFilters(engine, FWPM_SUBLAYER_UNIVERSAL, kFilterNamePrefix);
 }
 
@@ -264,8 +265,10 @@ NetworkStatus ExcludeSelfWfp(AppIdLookup& identifiers) {
   win_resources::ScopedWfpEngine engine;
   NetworkStatus status = OpenFilterEngine(engine);
   if (!status.ok()) return status;
-  DeleteOwnFilters(engine.get(), FWPM_SUBLAYER_UNIVERSAL,
-                   std::wstring(kFilterNamePrefix) + L"Allow Self");
+  // Goes on when an earlier self permit stays: it permits only the client or
+  // the service, which the new ones permit too.
+  BestEffort(DeleteOwnFilters(engine.get(), FWPM_SUBLAYER_UNIVERSAL,
+                              std::wstring(kFilterNamePrefix) + L"Allow Self"));
   const ForApp client{self, identifiers};
   status = ApplyRow(engine.get(), kExcludeSelfRow, &client);
   if (!status.ok()) return status;
@@ -288,7 +291,7 @@ NetworkStatus ApplyMode(HANDLE engine, const std::wstring& mode,
       // others their rules. The blocks follow only a complete set of
       // permits, so that they are never in force without them.
       if (AllowAppLocalTraffic(engine, app, identifiers).ok()) {
-        BlockAppTcpUdp(engine, app, identifiers);
+        BestEffort(BlockAppTcpUdp(engine, app, identifiers));
       }
     }
     return NetworkStatus::Success();
@@ -299,7 +302,7 @@ NetworkStatus ApplyMode(HANDLE engine, const std::wstring& mode,
     // Skips an application whose identifier cannot be found, for the same
     // reasons: without its permit its traffic stays under the blocks, as the
     // traffic of every application the list does not name.
-    for (const std::wstring& app : apps) AllowApp(engine, app, identifiers);
+    for (const std::wstring& app : apps) BestEffort(AllowApp(engine, app, identifiers));
     AllowSites(engine, site_ips);
     return status;
   }
@@ -334,7 +337,9 @@ NetworkStatus EnableKillSwitch(const std::vector<std::wstring>& apps, const std:
   if (status.ok()) status = ApplyMode(engine.get(), mode, apps, site_ips, identifiers);
   if (status.ok()) return status;
   DebugLog(L"C++: Failed to enable Kill Switch.");
-  RemoveAllOwnFilters(engine.get());
+  // Answers the failure that ended the enable; what the clean-up could not
+  // remove it has logged.
+  BestEffort(RemoveAllOwnFilters(engine.get()));
   return status;
 }
 

@@ -26,8 +26,10 @@ enum class NetworkStep {
 };
 
 // Holds success, or the failed step and the Windows code it returned (a
-// Win32 error, or an FWP_E_ HRESULT as the engine returns it).
-struct NetworkStatus {
+// Win32 error, or an FWP_E_ HRESULT as the engine returns it). A status is
+// never dropped by accident: the compiler refuses a call that ignores it,
+// and a step whose failure an operation goes past says so with BestEffort.
+struct [[nodiscard]] NetworkStatus {
   NetworkStep failed_step = NetworkStep::kNone;
   uint32_t code = 0;
 
@@ -37,6 +39,11 @@ struct NetworkStatus {
   constexpr bool ok() const { return failed_step == NetworkStep::kNone; }
   constexpr explicit operator bool() const { return ok(); }
 };
+
+// Marks a step whose failure the operation goes past on purpose: the step has
+// logged what failed, and the operation's own outcome does not depend on it.
+// Each call says beside it why that is so.
+constexpr void BestEffort(NetworkStatus /*status*/) {}
 
 }  // namespace mvutils
 

@@ -237,8 +237,10 @@ NetworkStatus SetNrptRules(const std::vector<std::wstring>& domains,
     return NetworkStatus::Success();
   }
   DebugLog(L"C++: NRPT rule write failed, rolling back");
-  // Removes the half-written key, which RemoveNrptRules finds by its name.
-  RemoveNrptRules(nullptr);
+  // Removes the half-written key, which RemoveNrptRules finds by its name,
+  // and answers the write's failure; what the removal could not delete it
+  // has logged.
+  BestEffort(RemoveNrptRules(nullptr));
   FlushResolverCache();
   return NetworkStatus::Failure(NetworkStep::kWriteNrptRule, static_cast<uint32_t>(status));
 }

@@ -269,12 +269,14 @@ class KillSwitchAllocationTest : public testing::Test {
     ASSERT_EQ(OwnFilterNames(), std::vector<std::wstring>{})
         << "the engine holds filters of the client, which these tests would remove";
   }
-  void TearDown() override { mvutils::DisableKillSwitch(); }
+  void TearDown() override {
+    EXPECT_TRUE(mvutils::DisableKillSwitch().ok()) << "filters of ours stayed after the test";
+  }
 
   // Before a round: none of our filters, then what setup adds; the engine's
   // accounting from here on must come back to where it is.
   static void Prepare(const std::function<void()>& setup = nullptr) {
-    mvutils::DisableKillSwitch();
+    EXPECT_TRUE(mvutils::DisableKillSwitch().ok()) << "the round starts with filters of ours";
     if (setup) setup();
     held_before_ = Accounting();
   }
