@@ -6,28 +6,24 @@
 #include <method_entries/method_entry.h>
 
 #include "channel_entries.h"
+#include "channel_errors.h"
 
 namespace edgedock {
 
-using method_entries::EntryError;
 using MethodEntry = method_entries::MethodEntry<EdgedockPlugin>;
-
-inline constexpr EntryError kSnappingFailed = {"snapping_failed", "Cannot switch snapping"};
+using method_entries::ErrorAnswer;
 
 // Lists the methods in the order they are tested; the first equal name wins.
-// Each row holds the name, the entry, the failure answer, the cleanup and
-// what runs once the answer is given.
 inline constexpr MethodEntry kMethodTable[] = {
-    {"enableSnapping", HandleEnableSnapping, method_entries::ErrorAnswer<kSnappingFailed>, nullptr,
-     nullptr},
-    {"disableSnapping", HandleDisableSnapping, method_entries::ErrorAnswer<kSnappingFailed>,
-     nullptr, nullptr},
+    MethodEntry::Plain("enableSnapping", HandleEnableSnapping, ErrorAnswer<kSnappingFailed>),
+    MethodEntry::Plain("disableSnapping", HandleDisableSnapping, ErrorAnswer<kSnappingFailed>),
 };
 
 // Answers a name no row has with not implemented, and with snapping_failed
 // when even that cannot be given; leaves the call to the wrapper when a
 // failure answer cannot be given.
-inline constexpr method_entries::GuardFallbacks kGuardFallbacks = {&kSnappingFailed, false};
+inline constexpr auto kGuardFallbacks =
+    method_entries::GuardFallbacks::ErrorForAnUnknownName(kSnappingFailed);
 
 }  // namespace edgedock
 

@@ -1,5 +1,6 @@
 // The entries of the channel "mvutils": one per method, with the failure
-// answers and cleanup their rows name. The inventory's are defined in
+// answers and cleanup their rows name (the errors they answer:
+// channel_errors.h). The inventory's are defined in
 // inventory_entries.cc, the network policy's in network_entries.cc, so that
 // neither the lookup code nor network/ needs a Flutter type.
 #ifndef MVUTILS_PLUGIN_CHANNEL_ENTRIES_H_
@@ -8,22 +9,14 @@
 #include <flutter/encodable_value.h>
 #include <method_entries/method_entry.h>
 
+#include "channel_errors.h"
+
 namespace mvutils {
 
 class MvUtilsPlugin;
 
-using method_entries::EntryError;
 using method_entries::EntryProgress;
 using method_entries::Outcome;
-
-// Each names the error a network entry answers when its operation fails.
-inline constexpr EntryError kExcludeSelfWfpError = {"KILL_SWITCH_SELF", "Can't add self rule"};
-inline constexpr EntryError kKillSwitchEnableError = {"KILL_SWITCH_ENABLE",
-                                                      "Cant enable Kill Switch"};
-inline constexpr EntryError kKillSwitchDisableError = {"KILL_SWITCH_DISABLE",
-                                                       "Cant disable Kill Switch"};
-inline constexpr EntryError kNrptEnableError = {"NRPT_ENABLE", "Cant set NRPT rules"};
-inline constexpr EntryError kNrptDisableError = {"NRPT_DISABLE", "Cant remove NRPT rules"};
 
 // Each runs one method and gets the call's argument (null when the call has
 // none).

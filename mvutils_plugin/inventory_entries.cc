@@ -10,6 +10,7 @@
 
 #include "app_resolver.h"
 #include "channel_entries.h"
+#include "channel_errors.h"
 #include "icon_encoder.h"
 #include "process_inventory.h"
 #include "region.h"
@@ -64,7 +65,7 @@ Outcome NoProcesses() {
 Outcome HandleGetProcessIcon(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValue* argument,
                              EntryProgress& /*progress*/) {
   const auto* path = argument == nullptr ? nullptr : std::get_if<std::string>(argument);
-  if (path == nullptr) return Outcome::Error("ICON_FILE_PATH", "Expected a file path.");
+  if (path == nullptr) return Outcome::Error(kIconFilePathError);
   return Outcome::Success(
       method_entries::EncodableInPlace(GetFileIconBase64(platform::Utf8ToWide(*path))));
 }
@@ -74,7 +75,7 @@ Outcome NoIcon() { return Outcome::Success(flutter::EncodableValue(std::string()
 Outcome HandleResolveApp(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValue* argument,
                          EntryProgress& /*progress*/) {
   const auto* query = argument == nullptr ? nullptr : std::get_if<std::string>(argument);
-  if (query == nullptr) return Outcome::Error("RESOLVE_APP", "Expected a process name or path.");
+  if (query == nullptr) return Outcome::Error(kResolveAppError);
   const ResolvedApp app = ResolveApp(platform::Utf8ToWide(*query));
   std::string icon = app.found ? GetFileIconBase64(app.path) : std::string();
   return Outcome::Success(ToAnswer(app, std::move(icon)));

@@ -6,6 +6,7 @@
 #include <method_entries/method_entry.h>
 
 #include "channel_entries.h"
+#include "channel_errors.h"
 
 namespace mvutils {
 
@@ -13,29 +14,30 @@ using MethodEntry = method_entries::MethodEntry<MvUtilsPlugin>;
 using method_entries::ErrorAnswer;
 
 // Lists the methods in the order they are tested; the first equal name wins.
-// Each row holds the name, the entry, the failure answer, the cleanup and
-// what runs once the answer is given.
+// The inventory's rows answer what finding nothing answers when a call fails
+// part-way; the network's answer their operation's error.
 inline constexpr MethodEntry kMethodTable[] = {
-    {"getProcessList", HandleGetProcessList, NoProcesses, nullptr, nullptr},
-    {"getProcessIcon", HandleGetProcessIcon, NoIcon, nullptr, nullptr},
-    {"resolveApp", HandleResolveApp, NothingResolved, nullptr, nullptr},
+    MethodEntry::Plain("getProcessList", HandleGetProcessList, NoProcesses),
+    MethodEntry::Plain("getProcessIcon", HandleGetProcessIcon, NoIcon),
+    MethodEntry::Plain("resolveApp", HandleResolveApp, NothingResolved),
     // Needs no cleanup: stopped part-way, the step leaves what its own
     // failure leaves, at most one self permit and the rest of the policy as
     // it was.
-    {"excludeSelfWFP", HandleExcludeSelfWfp, ErrorAnswer<kExcludeSelfWfpError>, nullptr, nullptr},
-    {"killSwitchEnable", HandleKillSwitchEnable, ErrorAnswer<kKillSwitchEnableError>,
-     RemoveKillSwitch, nullptr},
-    {"nrptEnable", HandleNrptEnable, ErrorAnswer<kNrptEnableError>, nullptr, nullptr},
-    {"nrptDisable", HandleNrptDisable, ErrorAnswer<kNrptDisableError>, nullptr, nullptr},
-    {"killSwitchDisable", HandleKillSwitchDisable, ErrorAnswer<kKillSwitchDisableError>,
-     RemoveKillSwitch, nullptr},
-    {"getRegionCountry", HandleGetRegionCountry, NoRegion, nullptr, nullptr},
+    MethodEntry::Plain("excludeSelfWFP", HandleExcludeSelfWfp, ErrorAnswer<kExcludeSelfWfpError>),
+    MethodEntry::WithCleanup("killSwitchEnable", HandleKillSwitchEnable,
+                             ErrorAnswer<kKillSwitchEnableError>, RemoveKillSwitch),
+    MethodEntry::Plain("nrptEnable", HandleNrptEnable, ErrorAnswer<kNrptEnableError>),
+    MethodEntry::Plain("nrptDisable", HandleNrptDisable, ErrorAnswer<kNrptDisableError>),
+    MethodEntry::WithCleanup("killSwitchDisable", HandleKillSwitchDisable,
+                             ErrorAnswer<kKillSwitchDisableError>, RemoveKillSwitch),
+    MethodEntry::Plain("getRegionCountry", HandleGetRegionCountry, NoRegion),
 };
 
 // Answers a name no row has with not implemented, and leaves it to the
 // wrapper when even that cannot be given; follows a failure answer that
 // cannot be given with not implemented.
-inline constexpr method_entries::GuardFallbacks kGuardFallbacks = {nullptr, true};
+inline constexpr auto kGuardFallbacks =
+    method_entries::GuardFallbacks::NotImplementedAfterAFailure();
 
 }  // namespace mvutils
 

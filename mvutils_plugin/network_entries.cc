@@ -6,6 +6,7 @@
 
 #include "channel_arguments.h"
 #include "channel_entries.h"
+#include "channel_errors.h"
 #include "network/kill_switch.h"
 #include "network/nrpt_rules.h"
 
@@ -20,9 +21,7 @@ Outcome HandleKillSwitchEnable(MvUtilsPlugin& /*plugin*/, const flutter::Encodab
                                EntryProgress& progress) {
   const auto* map = argument == nullptr ? nullptr : std::get_if<flutter::EncodableMap>(argument);
   if (map == nullptr) {
-    // Answers the message that the interface's contract fixes for this code,
-    // although the argument is a map; it stays as it is.
-    return Outcome::Error("KILL_SWITCH_RANGE", "Expected a list of strings");
+    return Outcome::Error(kKillSwitchRangeError);
   }
   std::vector<std::wstring> apps = GetStringListArg(*map, "apps");
   std::wstring mode = GetStringArg(*map, "mode", kKillSwitchModeOff);
@@ -47,7 +46,7 @@ void RemoveKillSwitch(MvUtilsPlugin& /*plugin*/) {
 Outcome HandleNrptEnable(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValue* argument,
                          EntryProgress& /*progress*/) {
   const auto* arguments = argument ? std::get_if<flutter::EncodableMap>(argument) : nullptr;
-  if (arguments == nullptr) return Outcome::Error("NRPT_RANGE", "Expected a map of lists");
+  if (arguments == nullptr) return Outcome::Error(kNrptRangeError);
   const std::vector<std::wstring> dns_servers = GetStringListArg(*arguments, "dnsServers");
   const std::vector<std::wstring> domains = GetStringListArg(*arguments, "domains");
   return Outcome::SuccessOr(SetNrptRules(domains, dns_servers).ok(), kNrptEnableError);

@@ -8,6 +8,7 @@
 
 #include <method_entries/encodable_in_place.h>
 
+#include "channel_errors.h"
 #include "jump_list_builder.h"
 #include "shortcut_items_parser.h"
 #include "taskdeck_plugin.h"
@@ -21,12 +22,9 @@ Outcome HandleSetItems(TaskdeckPlugin& plugin, const EncodableValue* argument,
                        EntryProgress& /*progress*/) {
   plugin.AllowCopyDataMessages();
   const std::optional<std::vector<ShortcutItem>> items = ParseShortcutItems(argument);
-  if (!items) return Outcome::Error("invalid_items", "Malformed shortcut list");
+  if (!items) return Outcome::Error(kInvalidItemsError);
   const HRESULT built = BuildJumpList(*items);
-  if (FAILED(built)) {
-    return Outcome::Error("jump_list_failed",
-                          "HRESULT " + std::to_string(static_cast<int32_t>(built)));
-  }
+  if (FAILED(built)) return Outcome::Error(kJumpListFailedCode, JumpListFailedMessage(built));
   return Outcome::Done();
 }
 

@@ -15,8 +15,21 @@
 
 namespace method_entries {
 
-// Holds what a plug-in's guard answers where no row does.
+// Holds what a plug-in's guard answers where no row does, made by the maker
+// that says which plug-in wants what.
 struct GuardFallbacks {
+  // Makes the fallbacks that answer nothing more: a call no answer could be
+  // given to is left to the wrapper's result, which ends it unanswered.
+  static constexpr GuardFallbacks LeaveToTheWrapper() { return {nullptr, false}; }
+  // Makes the fallbacks that follow a failure answer that could not be given
+  // with not implemented, which takes no memory.
+  static constexpr GuardFallbacks NotImplementedAfterAFailure() { return {nullptr, true}; }
+  // Makes the fallbacks that answer error for a name no row has when not
+  // implemented could not be given.
+  static constexpr GuardFallbacks ErrorForAnUnknownName(const EntryError& error) {
+    return {&error, false};
+  }
+
   // Names the error to answer when not implemented, for a name no row has,
   // cannot be given itself; null answers nothing.
   const EntryError* unknown_failure;

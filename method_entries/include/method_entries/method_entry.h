@@ -89,24 +89,51 @@ class EntryProgress {
   bool changes_state_ = false;
 };
 
-// Holds one row of a plug-in's method table.
+// Holds one row of a plug-in's method table. A row is written with the maker
+// that says what kind of method it is (Plain, WithCleanup, WithAfterAnswer),
+// so that it reads without counting fields.
 template <typename Plugin>
 struct MethodEntry {
+  using Run = Outcome (*)(Plugin& plugin, const flutter::EncodableValue* argument,
+                          EntryProgress& progress);
+  using FailureAnswer = Outcome (*)();
+  using Cleanup = void (*)(Plugin& plugin);
+  using AfterAnswer = void (*)(Plugin& plugin) noexcept;
+
+  // Makes the row of a method that leaves nothing to put right: a call that
+  // fails part-way gets failure's answer.
+  static constexpr MethodEntry Plain(const char* name, Run run, FailureAnswer failure) {
+    return {name, run, failure, nullptr, nullptr};
+  }
+  // Makes the row of a method that may leave state half-changed: a call that
+  // fails part-way, once run said it changes state, runs cleanup before
+  // failure's answer.
+  static constexpr MethodEntry WithCleanup(const char* name, Run run, FailureAnswer failure,
+                                           Cleanup cleanup) {
+    return {name, run, failure, cleanup, nullptr};
+  }
+  // Makes the row of a method with work that must wait until its answer has
+  // gone out: answered runs then, and only then.
+  static constexpr MethodEntry WithAfterAnswer(const char* name, Run run, FailureAnswer failure,
+                                               AfterAnswer answered) {
+    return {name, run, failure, nullptr, answered};
+  }
+
   // Names the method, compared byte for byte.
   const char* name;
   // Checks the argument (null when the call has none), does the work and
   // returns what to answer. It throws only when memory runs out.
-  Outcome (*run)(Plugin& plugin, const flutter::EncodableValue* argument, EntryProgress& progress);
+  Run run;
   // Returns the answer of a call that failed part-way (run threw, or its
   // answer could not be given).
-  Outcome (*failure)();
+  FailureAnswer failure;
   // Puts right what a failed call may have left half-changed, once the entry
   // said it changes state; null when nothing needs it.
-  void (*cleanup)(Plugin& plugin);
+  Cleanup cleanup;
   // Runs once run's own answer has been given, and throws nothing: that
   // answer is out, so no failure answer may follow. Null when nothing needs
   // it.
-  void (*answered)(Plugin& plugin) noexcept;
+  AfterAnswer answered;
 };
 
 // Returns the first entry of table whose name (a C string) equals
