@@ -56,6 +56,11 @@ Outcome NoRegion();         // both values empty
 // disable stopped part-way (the blocks go first) tries the removal once more.
 void RemoveKillSwitch(MvUtilsPlugin& plugin);
 
+// Removes the NRPT rule of ours: an enable stopped part-way may have removed
+// the earlier rule and left the new key without all its values, a rule the
+// interface did not ask for.
+void RemoveNrptRule(MvUtilsPlugin& plugin);
+
 }  // namespace mvutils
 
 #endif  // MVUTILS_PLUGIN_CHANNEL_ENTRIES_H_

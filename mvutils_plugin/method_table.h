@@ -13,7 +13,8 @@ namespace mvutils {
 using MethodEntry = method_entries::MethodEntry<MvUtilsPlugin>;
 using method_entries::ErrorAnswer;
 
-// Lists the methods in the order they are tested; the first equal name wins.
+// Lists the methods in the order the lookup compares them; the first equal
+// name wins.
 // The inventory's rows answer what finding nothing answers when a call fails
 // part-way; the network's answer their operation's error.
 inline constexpr MethodEntry kMethodTable[] = {
@@ -26,7 +27,8 @@ inline constexpr MethodEntry kMethodTable[] = {
     MethodEntry::Plain("excludeSelfWFP", HandleExcludeSelfWfp, ErrorAnswer<kExcludeSelfWfpError>),
     MethodEntry::WithCleanup("killSwitchEnable", HandleKillSwitchEnable,
                              ErrorAnswer<kKillSwitchEnableError>, RemoveKillSwitch),
-    MethodEntry::Plain("nrptEnable", HandleNrptEnable, ErrorAnswer<kNrptEnableError>),
+    MethodEntry::WithCleanup("nrptEnable", HandleNrptEnable, ErrorAnswer<kNrptEnableError>,
+                             RemoveNrptRule),
     MethodEntry::Plain("nrptDisable", HandleNrptDisable, ErrorAnswer<kNrptDisableError>),
     MethodEntry::WithCleanup("killSwitchDisable", HandleKillSwitchDisable,
                              ErrorAnswer<kKillSwitchDisableError>, RemoveKillSwitch),

@@ -44,12 +44,19 @@ void RemoveKillSwitch(MvUtilsPlugin& /*plugin*/) {
 }
 
 Outcome HandleNrptEnable(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValue* argument,
-                         EntryProgress& /*progress*/) {
+                         EntryProgress& progress) {
   const auto* arguments = argument ? std::get_if<flutter::EncodableMap>(argument) : nullptr;
   if (arguments == nullptr) return Outcome::Error(kNrptRangeError);
   const std::vector<std::wstring> dns_servers = GetStringListArg(*arguments, "dnsServers");
   const std::vector<std::wstring> domains = GetStringListArg(*arguments, "domains");
+  progress.ChangesState();
   return Outcome::SuccessOr(SetNrptRules(domains, dns_servers).ok(), kNrptEnableError);
+}
+
+void RemoveNrptRule(MvUtilsPlugin& /*plugin*/) {
+  // Runs before the row's failure answer, which the call gets whatever the
+  // removal leaves; the removal logs what it could not delete.
+  BestEffort(DisableNrpt());
 }
 
 Outcome HandleNrptDisable(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValue* /*argument*/,

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <fwpmu.h>
 #include <mvutils_plugin/mvutils_plugin_c_api.h>
+#include <test_support/saved_registry_key.h>
 #include <test_support/wine_paths.h>
 #include <wfp_stand_in.h>
 #include <win_constants/sdk_constants.h>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "operator_new_failure.h"
 #include "mvutils_plugin.h"
 #include "network/kill_switch.h"
+#include "network/nrpt_rules.h"
 
 namespace mvutils_test {
 namespace {
@@ -380,6 +383,117 @@ TEST_F(KillSwitchAllocationTest, SelfRulesAnswerTheirError) {
           EXPECT_TRUE(std::all_of(names.begin(), names.end(), [](const std::wstring& name) {
             return name == L"Mirovel V2 Allow Self";
           }));
+        }
+      });
+}
+
+// The split-DNS rule of ours: each value of its key as its name, type and
+// bytes in hex; none when the key is not there.
+using RuleValues = std::vector<std::string>;
+constexpr wchar_t kNrptParametersKey[] =
+    L"SYSTEM\\CurrentControlSet\\services\\Dnscache\\Parameters";
+constexpr wchar_t kNrptRuleKey[] =
+    L"SYSTEM\\CurrentControlSet\\services\\Dnscache\\Parameters\\DnsPolicyConfig\\"
+    L"{9f1e4b2c-7a3d-4c58-b6e1-2f0a8d5c3719}";
+
+std::optional<RuleValues> OwnRule() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kNrptRuleKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  RuleValues values;
+  for (DWORD index = 0;; ++index) {
+    wchar_t name[256];
+    DWORD name_units = 256;
+    BYTE data[4096];
+    DWORD type = REG_NONE;
+    DWORD bytes = sizeof(data);
+    if (RegEnumValueW(key, index, name, &name_units, nullptr, &type, data, &bytes) !=
+        ERROR_SUCCESS) {
+      break;
+    }
+    std::string value = Narrow(std::wstring(name, name_units)) + " type " + std::to_string(type);
+    for (DWORD i = 0; i < bytes; ++i) {
+      char hex[4];
+      std::snprintf(hex, sizeof(hex), " %02X", data[i]);
+      value += hex;
+    }
+    values.push_back(std::move(value));
+  }
+  RegCloseKey(key);
+  return values;
+}
+
+// A string list for a channel argument.
+EncodableValue Strings(std::initializer_list<const char*> texts) {
+  EncodableList list;
+  for (const char* text : texts) list.push_back(EncodableValue(text));
+  return EncodableValue(list);
+}
+
+// Each round starts with an earlier rule of ours in force; the prefix's own
+// NRPT state is put back at the end.
+class NrptAllocationTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(saved_.saved()) << "cannot save the prefix's NRPT state: " << saved_.error();
+    Prepare();
+    earlier_ = OwnRule();
+    ASSERT_TRUE(earlier_.has_value());
+  }
+  void TearDown() override {
+    EXPECT_TRUE(saved_.Restore()) << "cannot put the prefix's NRPT state back: " << saved_.error();
+  }
+
+  static void Prepare() {
+    ASSERT_TRUE(mvutils::SetNrptRules({L"earlier.example"}, {L"10.9.9.9"}).ok());
+  }
+
+  test_support::SavedRegistryKey saved_{HKEY_LOCAL_MACHINE, kNrptParametersKey};
+  std::optional<RuleValues> earlier_;
+};
+
+// A rule is set whole or not at all: a call that fails part-way leaves the
+// earlier rule as it was, or no rule of ours, never a key with part of its
+// values.
+TEST_F(NrptAllocationTest, EnableSetsTheWholeRuleOrNone) {
+  const EncodableValue argument(EncodableMap{
+      {EncodableValue("domains"), Strings({"corp.example", "*.lab.example"})},
+      {EncodableValue("dnsServers"), Strings({"10.8.0.1", "10.8.0.2"})},
+  });
+  ASSERT_TRUE(IsSuccess(ReferenceAnswer("nrptEnable", &argument), kDone));
+  const std::optional<RuleValues> rule = OwnRule();
+  ASSERT_TRUE(rule.has_value());
+  ASSERT_FALSE(rule == earlier_);
+
+  SweepAllocations(
+      "nrptEnable", &argument, [] { Prepare(); },
+      [&rule, earlier = earlier_](const Answer& answer, bool /*failed*/) {
+        const std::optional<RuleValues> left = OwnRule();
+        if (IsSuccess(answer, kDone)) {
+          EXPECT_EQ(left, rule);
+        } else {
+          EXPECT_TRUE(IsError(answer, "NRPT_ENABLE")) << ::testing::PrintToString(answer);
+          EXPECT_TRUE(!left || left == earlier)
+              << "a failed enable left a rule other than the earlier one: "
+              << ::testing::PrintToString(left);
+        }
+      });
+}
+
+// A disable removes the rule or, when it fails, leaves it whole.
+TEST_F(NrptAllocationTest, DisableRemovesTheRuleOrLeavesItWhole) {
+  const std::optional<RuleValues> earlier = earlier_;
+  SweepAllocations(
+      "nrptDisable", nullptr, [] { Prepare(); },
+      [&earlier](const Answer& answer, bool /*failed*/) {
+        if (IsSuccess(answer, kDone)) {
+          EXPECT_EQ(OwnRule(), std::nullopt);
+        } else {
+          EXPECT_TRUE(IsError(answer, "NRPT_DISABLE")) << ::testing::PrintToString(answer);
+          const std::optional<RuleValues> left = OwnRule();
+          EXPECT_TRUE(!left || left == earlier)
+              << "a failed disable left part of the rule: " << ::testing::PrintToString(left);
         }
       });
 }
