@@ -51,6 +51,7 @@ void EdgedockPlugin::StartSnapping() {
 void EdgedockPlugin::StopSnapping() {
   if (!snapping_enabled_) return;
   registrar_->UnregisterTopLevelWindowProcDelegate(window_proc_id_);
+  window_proc_id_ = method_entries::kNoDelegateId;
   snapping_enabled_ = false;
 }
 

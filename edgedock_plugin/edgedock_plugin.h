@@ -10,6 +10,7 @@
 #include <flutter/method_call.h>
 #include <flutter/method_result.h>
 #include <flutter/plugin_registrar_windows.h>
+#include <method_entries/window_proc_delegate.h>
 
 #include <cstdint>
 #include <memory>
@@ -46,8 +47,9 @@ class EdgedockPlugin : public flutter::Plugin {
                                                 LPARAM lparam);
 
   flutter::PluginRegistrarWindows* registrar_;  // not owned: it owns us
-  // Holds the delegate's id, meaningful only while snapping_enabled_ is true.
-  int32_t window_proc_id_ = 0;
+  // Holds the delegate's id while snapping_enabled_ is true, else
+  // kNoDelegateId.
+  int32_t window_proc_id_ = method_entries::kNoDelegateId;
   bool snapping_enabled_ = false;
 };
 

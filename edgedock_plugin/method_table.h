@@ -13,7 +13,8 @@ namespace edgedock {
 using MethodEntry = method_entries::MethodEntry<EdgedockPlugin>;
 using method_entries::ErrorAnswer;
 
-// Lists the methods in the order they are tested; the first equal name wins.
+// Lists the methods in the order the lookup compares them; the first equal
+// name wins.
 inline constexpr MethodEntry kMethodTable[] = {
     MethodEntry::Plain("enableSnapping", HandleEnableSnapping, ErrorAnswer<kSnappingFailed>),
     MethodEntry::Plain("disableSnapping", HandleDisableSnapping, ErrorAnswer<kSnappingFailed>),

@@ -43,6 +43,9 @@ HRESULT AddUserTasks(ICustomDestinationList* list, const std::vector<ShortcutIte
     ScopedComPtr<IShellLinkW> link;
     result = CreateTaskLink(target, module_path, item, &link);
     if (FAILED(result)) return result;
+    // Leaves AddObject's result unexamined on purpose: the collection
+    // refuses an object only when it cannot grow, and the list is then
+    // published without that task rather than not at all.
     collection->AddObject(link.get());
   }
 

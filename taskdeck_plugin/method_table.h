@@ -13,7 +13,8 @@ namespace taskdeck {
 using MethodEntry = method_entries::MethodEntry<TaskdeckPlugin>;
 using method_entries::ErrorAnswer;
 
-// Lists the methods in the order they are tested; the first equal name wins.
+// Lists the methods in the order the lookup compares them; the first equal
+// name wins.
 inline constexpr MethodEntry kMethodTable[] = {
     MethodEntry::Plain("setItems", HandleSetItems, ErrorAnswer<kSetItemsFailed>),
     // Empties the queue only once the answer holding it has gone out.

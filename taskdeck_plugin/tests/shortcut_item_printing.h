@@ -1,28 +1,54 @@
 // Equality and GoogleTest printing of a jump-list task as the plug-in parses
-// it, for tests that compare whole items: every field takes part, so a new
-// field is compared and shown as soon as it is added here.
+// it, for tests that compare whole items. Both go through FieldsOf, whose
+// structured binding must name every field of ShortcutItem: a field added
+// there does not compile here until it is added, and is then compared and
+// shown by every test.
 #ifndef TASKDECK_PLUGIN_TESTS_SHORTCUT_ITEM_PRINTING_H_
 #define TASKDECK_PLUGIN_TESTS_SHORTCUT_ITEM_PRINTING_H_
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
+#include <tuple>
+#include <utility>
 
 #include "shortcut_item.h"
 
 namespace taskdeck {
 
+// Returns every field of item, in declaration order.
+inline auto FieldsOf(const ShortcutItem& item) {
+  const auto& [id, title, subtitle, icon_path, icon_index] = item;
+  return std::tie(id, title, subtitle, icon_path, icon_index);
+}
+
+// Names the fields of FieldsOf, in its order.
+inline constexpr const char* kShortcutItemFieldNames[] = {"id", "title", "subtitle", "icon_path",
+                                                          "icon_index"};
+static_assert(std::size(kShortcutItemFieldNames) ==
+                  std::tuple_size_v<decltype(FieldsOf(std::declval<const ShortcutItem&>()))>,
+              "every field of ShortcutItem has its name here");
+
 inline bool operator==(const ShortcutItem& a, const ShortcutItem& b) {
-  return a.id == b.id && a.title == b.title && a.subtitle == b.subtitle &&
-         a.icon_path == b.icon_path && a.icon_index == b.icon_index;
+  return FieldsOf(a) == FieldsOf(b);
 }
 inline bool operator!=(const ShortcutItem& a, const ShortcutItem& b) { return !(a == b); }
 
 inline void PrintTo(const ShortcutItem& item, std::ostream* out) {
-  using ::testing::PrintToString;
-  *out << "{id=" << PrintToString(item.id) << " title=" << PrintToString(item.title)
-       << " subtitle=" << PrintToString(item.subtitle) << " icon=" << PrintToString(item.icon_path)
-       << "," << item.icon_index << "}";
+  *out << "{";
+  std::apply(
+      [out](const auto&... fields) {
+        size_t index = 0;
+        const auto print = [out, &index](const auto& field) {
+          if (index != 0) *out << " ";
+          *out << kShortcutItemFieldNames[index] << "=" << ::testing::PrintToString(field);
+          ++index;
+        };
+        (print(fields), ...);
+      },
+      FieldsOf(item));
+  *out << "}";
 }
 
 }  // namespace taskdeck
