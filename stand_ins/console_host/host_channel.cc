@@ -31,9 +31,17 @@ struct SystemHandleTable {
   SystemHandleEntry entries[1];
 };
 constexpr auto kSystemHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(16);
+constexpr UCHAR kNoObjectType = 0;
 
 // GetProcessHandleCount answers 0 under Wine; the system handle table does
-// not.
+// not. It also lists the wait handle that Wine's server hands a thread for as
+// long as a blocking read of it is pending, an object without a type (index
+// 0). Windows counts no such handle, and the console's input thread holds
+// one whenever it waits in its read of standard input, which it may or may
+// not have gone back to when a count is taken: counting it would make the
+// figure depend on that thread's timing, so objects without a type are left
+// out. Every object a program opens has a type (files, keys, sections,
+// events, threads, processes...).
 DWORD CountOwnHandles() {
   DWORD handles = 0;
   if (GetProcessHandleCount(GetCurrentProcess(), &handles) && handles != 0) return handles;
@@ -47,7 +55,8 @@ DWORD CountOwnHandles() {
       const USHORT self = static_cast<USHORT>(GetCurrentProcessId());
       DWORD count = 0;
       for (ULONG i = 0; i < table->count; ++i) {
-        if (table->entries[i].process_id == self) ++count;
+        const SystemHandleEntry& entry = table->entries[i];
+        if (entry.process_id == self && entry.object_type != kNoObjectType) ++count;
       }
       return count > 0 ? count - 1 : 0;  // less the one this query may hold
     }
