@@ -4,13 +4,16 @@
 // as the generated registrant does, puts the view into its main window and
 // offers that window's messages to the engine first. It turns protocol lines
 // on standard input into channel calls (see line_protocol.h). Standard output
-// carries protocol lines only.
+// carries protocol lines only; standard error carries the plug-ins'
+// diagnostic lines, each marked "log: " (debug_output_echo.h), unless the
+// command line holds kNoLogArgument.
 #include <windows.h>
 
 #include <flutter_stand_in.h>
 #include <platform/client_names.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -18,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "debug_output_echo.h"
 #include "host_channel.h"
 #include "line_protocol.h"
 #include "plugin_libraries.h"
@@ -29,6 +33,15 @@ using platform::kClientWindowClass;
 using platform::kClientWindowTitle;
 // Posted to the main window when input lines are waiting.
 constexpr UINT kInputMessage = WM_APP + 0x51;
+// Leaves the diagnostic lines off standard error.
+constexpr wchar_t kNoLogArgument[] = L"--no-log";
+
+bool HasArgument(int argc, wchar_t** argv, const wchar_t* argument) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::wcscmp(argv[i], argument) == 0) return true;
+  }
+  return false;
+}
 
 void WriteLine(const std::string& line) {
   static HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -298,16 +311,22 @@ LRESULT CALLBACK ConsoleHost::WindowProc(HWND hwnd, UINT message, WPARAM wparam,
 }  // namespace
 }  // namespace console_host
 
-int wmain() {
+int wmain(int argc, wchar_t** argv) {
+  // Before the plug-ins load, so that every line they write is shown.
+  if (!console_host::HasArgument(argc, argv, console_host::kNoLogArgument)) {
+    console_host::StartDebugOutputEcho(GetStdHandle(STD_ERROR_HANDLE));
+  }
   HINSTANCE instance = GetModuleHandleW(nullptr);
   console_host::ConsoleHost host;
   console_host::g_host = &host;
   if (!host.Start(instance)) {
-    std::fprintf(stderr, "console host: cannot create the main window (error %lu)\n",
-                 GetLastError());
+    const DWORD error = GetLastError();
+    console_host::StopDebugOutputEcho();
+    std::fprintf(stderr, "console host: cannot create the main window (error %lu)\n", error);
     return 2;
   }
   const int exit_code = host.Run();
+  console_host::StopDebugOutputEcho();
   // A use of the embedding that a real one would refuse or crash on fails
   // the run, so that tests of the staged client notice it.
   if (FlutterStandInMisuseCount() != 0) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 #include "test_support/wine_paths.h"
@@ -38,6 +39,23 @@ std::wstring FolderOf(const std::wstring& path) {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
+// Reads the pipe until it closes, handing on each line without its "\n"; a
+// last line without one is handed on too.
+void ReadLines(HANDLE pipe, const std::function<void(std::string)>& deliver) {
+  std::string pending;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(pipe, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+    pending.append(buffer, read);
+    size_t end;
+    while ((end = pending.find('\n')) != std::string::npos) {
+      deliver(pending.substr(0, end));
+      pending.erase(0, end + 1);
+    }
+  }
+  if (!pending.empty()) deliver(pending);
+}
+
 }  // namespace
 
 ConsoleSession::ConsoleSession(const ConsoleOptions& options) {
@@ -64,6 +82,17 @@ ConsoleSession::ConsoleSession(const ConsoleOptions& options) {
   SetHandleInformation(output_read_, HANDLE_FLAG_INHERIT, 0);
   child_input_ = input_read;
   child_output_ = output_write;
+  if (options.capture_error_output) {
+    if (!CreatePipe(&error_read_, &child_error_, &inheritable, 0)) {
+      start_failure_ = WithCode("CreatePipe (standard error)", GetLastError());
+      CloseIfOpen(&child_input_);
+      CloseIfOpen(&child_output_);
+      CloseIfOpen(&input_write_);
+      CloseIfOpen(&output_read_);
+      return;
+    }
+    SetHandleInformation(error_read_, HANDLE_FLAG_INHERIT, 0);
+  }
 
   if (options.capture_debug_output) {
     // The thread that starts a debuggee must be the one that waits for its
@@ -76,13 +105,16 @@ ConsoleSession::ConsoleSession(const ConsoleOptions& options) {
   }
   CloseIfOpen(&child_input_);
   CloseIfOpen(&child_output_);
+  CloseIfOpen(&child_error_);
   if (!launched_) {
     CloseIfOpen(&input_write_);
     CloseIfOpen(&output_read_);
+    CloseIfOpen(&error_read_);
     if (debugger_.joinable()) debugger_.join();
     return;
   }
   reader_ = std::thread([this] { ReadOutput(); });
+  if (error_read_ != nullptr) error_reader_ = std::thread([this] { ReadErrorOutput(); });
 }
 
 bool ConsoleSession::Launch(const std::wstring& command_line, DWORD flags) {
@@ -91,8 +123,9 @@ bool ConsoleSession::Launch(const std::wstring& command_line, DWORD flags) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = child_input_;
   startup.hStdOutput = child_output_;
-  HANDLE error = InheritableCopy(GetStdHandle(STD_ERROR_HANDLE));
-  startup.hStdError = error;
+  HANDLE error =
+      child_error_ != nullptr ? nullptr : InheritableCopy(GetStdHandle(STD_ERROR_HANDLE));
+  startup.hStdError = child_error_ != nullptr ? child_error_ : error;
   PROCESS_INFORMATION info = {};
   std::wstring mutable_line = command_line;
   std::wstring executable = command_line.substr(1, command_line.find(L'"', 1) - 1);
@@ -194,8 +227,10 @@ ConsoleSession::~ConsoleSession() {
   }
   CloseIfOpen(&input_write_);
   if (reader_.joinable()) reader_.join();
+  if (error_reader_.joinable()) error_reader_.join();
   if (debugger_.joinable()) debugger_.join();
   CloseIfOpen(&output_read_);
+  CloseIfOpen(&error_read_);
   CloseIfOpen(&process_);
 }
 
@@ -207,10 +242,7 @@ void ConsoleSession::Send(const std::string& line) {
 }
 
 void ConsoleSession::ReadOutput() {
-  std::string pending;
-  char buffer[4096];
-  DWORD read = 0;
-  auto deliver = [this](std::string line) {
+  ReadLines(output_read_, [this](std::string line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     nlohmann::json parsed = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
     // Anything that is not JSON is kept as text, so that a test sees it.
@@ -223,19 +255,17 @@ void ConsoleSession::ReadOutput() {
       answers_.push_back(std::move(parsed));
     }
     changed_.notify_all();
-  };
-  while (ReadFile(output_read_, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
-    pending.append(buffer, read);
-    size_t end;
-    while ((end = pending.find('\n')) != std::string::npos) {
-      deliver(pending.substr(0, end));
-      pending.erase(0, end + 1);
-    }
-  }
-  if (!pending.empty()) deliver(pending);
+  });
   std::lock_guard<std::mutex> lock(mutex_);
   output_closed_ = true;
   changed_.notify_all();
+}
+
+void ConsoleSession::ReadErrorOutput() {
+  ReadLines(error_read_, [this](std::string line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error_lines_.push_back(std::move(line));
+  });
 }
 
 std::optional<nlohmann::json> ConsoleSession::NextOf(bool invoke, DWORD timeout_ms) {
@@ -269,10 +299,12 @@ std::optional<DWORD> ConsoleSession::Finish(DWORD timeout_ms) {
     TerminateProcess(process_, 1);
     WaitForSingleObject(process_, 10000);
     if (reader_.joinable()) reader_.join();
+    if (error_reader_.joinable()) error_reader_.join();
     if (debugger_.joinable()) debugger_.join();
     return std::nullopt;
   }
   if (reader_.joinable()) reader_.join();
+  if (error_reader_.joinable()) error_reader_.join();
   if (debugger_.joinable()) debugger_.join();
   DWORD code = 0;
   GetExitCodeProcess(process_, &code);
@@ -282,6 +314,11 @@ std::optional<DWORD> ConsoleSession::Finish(DWORD timeout_ms) {
 std::vector<std::string> ConsoleSession::OutputLines() {
   std::lock_guard<std::mutex> lock(mutex_);
   return all_lines_;
+}
+
+std::vector<std::string> ConsoleSession::ErrorLines() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return error_lines_;
 }
 
 std::vector<std::wstring> ConsoleSession::DebugLines() {

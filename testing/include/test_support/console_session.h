@@ -1,6 +1,7 @@
 // Drives a real console host process (the staged Mirovel.V2.exe or any
 // program speaking the line protocol) over pipes, optionally as its debugger
-// so that its OutputDebugStringW lines can be read.
+// so that its OutputDebugStringW lines can be read, and optionally reading its
+// standard error.
 #ifndef TESTING_TEST_SUPPORT_CONSOLE_SESSION_H_
 #define TESTING_TEST_SUPPORT_CONSOLE_SESSION_H_
 
@@ -27,6 +28,9 @@ struct ConsoleOptions {
   std::wstring arguments;
   // Run the process as our debuggee and collect its debugger output.
   bool capture_debug_output = false;
+  // Read the process's standard error through a pipe and keep its lines;
+  // otherwise it writes to ours.
+  bool capture_error_output = false;
 };
 
 class ConsoleSession {
@@ -64,6 +68,11 @@ class ConsoleSession {
   // Every output line so far, raw, in order (answers and invokes).
   std::vector<std::string> OutputLines();
 
+  // Standard-error lines so far, raw, in order (a last line without its
+  // break once the process has closed the stream). Only with
+  // capture_error_output.
+  std::vector<std::string> ErrorLines();
+
   // Complete debugger-output lines so far (text split at "\n"), in order.
   // Only with capture_debug_output.
   std::vector<std::wstring> DebugLines();
@@ -74,6 +83,7 @@ class ConsoleSession {
 
  private:
   void ReadOutput();
+  void ReadErrorOutput();
   void RunDebugLoop(const std::wstring& command_line);
   bool Launch(const std::wstring& command_line, DWORD flags);
   std::optional<nlohmann::json> NextOf(bool invoke, DWORD timeout_ms);
@@ -84,12 +94,16 @@ class ConsoleSession {
   HANDLE output_read_ = nullptr;
   HANDLE child_input_ = nullptr;
   HANDLE child_output_ = nullptr;
+  HANDLE error_read_ = nullptr;
+  HANDLE child_error_ = nullptr;
 
   std::thread reader_;
+  std::thread error_reader_;
   std::thread debugger_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> all_lines_;
+  std::vector<std::string> error_lines_;
   std::deque<nlohmann::json> answers_;
   std::deque<nlohmann::json> invokes_;
   std::wstring debug_text_;
