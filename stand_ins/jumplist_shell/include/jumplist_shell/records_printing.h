@@ -1,30 +1,54 @@
 // Equality and GoogleTest printing of the published records, for tests that
-// compare whole tasks: every field takes part, so a new field is compared
-// and shown as soon as it is added here.
+// compare whole tasks. Both go through FieldsOf, whose structured binding
+// must name every field of PublishedTask: a field added there does not
+// compile here until it is added, and is then compared and shown by every
+// test.
 #ifndef JUMPLIST_SHELL_RECORDS_PRINTING_H_
 #define JUMPLIST_SHELL_RECORDS_PRINTING_H_
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
+#include <tuple>
+#include <utility>
 
 #include "jumplist_shell/records.h"
 
 namespace jumplist_shell {
 
+// Returns every field of task, in declaration order.
+inline auto FieldsOf(const PublishedTask& task) {
+  const auto& [path, arguments, icon_path, icon_index, description, title_type, title] = task;
+  return std::tie(path, arguments, icon_path, icon_index, description, title_type, title);
+}
+
+// Names the fields of FieldsOf, in its order.
+inline constexpr const char* kPublishedTaskFieldNames[] = {
+    "path", "arguments", "icon_path", "icon_index", "description", "title_type", "title"};
+static_assert(std::size(kPublishedTaskFieldNames) ==
+                  std::tuple_size_v<decltype(FieldsOf(std::declval<const PublishedTask&>()))>,
+              "every field of PublishedTask has its name here");
+
 inline bool operator==(const PublishedTask& a, const PublishedTask& b) {
-  return a.path == b.path && a.arguments == b.arguments && a.icon_path == b.icon_path &&
-         a.icon_index == b.icon_index && a.description == b.description &&
-         a.title_type == b.title_type && a.title == b.title;
+  return FieldsOf(a) == FieldsOf(b);
 }
 inline bool operator!=(const PublishedTask& a, const PublishedTask& b) { return !(a == b); }
 
 inline void PrintTo(const PublishedTask& task, std::ostream* out) {
-  using ::testing::PrintToString;
-  *out << "{path=" << PrintToString(task.path) << " arguments=" << PrintToString(task.arguments)
-       << " icon=" << PrintToString(task.icon_path) << "," << task.icon_index
-       << " description=" << PrintToString(task.description) << " title(vt " << task.title_type
-       << ")=" << PrintToString(task.title) << "}";
+  *out << "{";
+  std::apply(
+      [out](const auto&... fields) {
+        size_t index = 0;
+        const auto print = [out, &index](const auto& field) {
+          if (index != 0) *out << " ";
+          *out << kPublishedTaskFieldNames[index] << "=" << ::testing::PrintToString(field);
+          ++index;
+        };
+        (print(fields), ...);
+      },
+      FieldsOf(task));
+  *out << "}";
 }
 
 }  // namespace jumplist_shell
