@@ -6,12 +6,10 @@
 #ifndef TASKDECK_PLUGIN_TESTS_SHORTCUT_ITEM_PRINTING_H_
 #define TASKDECK_PLUGIN_TESTS_SHORTCUT_ITEM_PRINTING_H_
 
-#include <gtest/gtest.h>
+#include <test_support/field_printing.h>
 
-#include <iterator>
 #include <ostream>
 #include <tuple>
-#include <utility>
 
 #include "shortcut_item.h"
 
@@ -23,12 +21,9 @@ inline auto FieldsOf(const ShortcutItem& item) {
   return std::tie(id, title, subtitle, icon_path, icon_index);
 }
 
-// Names the fields of FieldsOf, in its order.
+// Names the fields of FieldsOf, in its order (PrintFields checks the count).
 inline constexpr const char* kShortcutItemFieldNames[] = {"id", "title", "subtitle", "icon_path",
                                                           "icon_index"};
-static_assert(std::size(kShortcutItemFieldNames) ==
-                  std::tuple_size_v<decltype(FieldsOf(std::declval<const ShortcutItem&>()))>,
-              "every field of ShortcutItem has its name here");
 
 inline bool operator==(const ShortcutItem& a, const ShortcutItem& b) {
   return FieldsOf(a) == FieldsOf(b);
@@ -36,19 +31,7 @@ inline bool operator==(const ShortcutItem& a, const ShortcutItem& b) {
 inline bool operator!=(const ShortcutItem& a, const ShortcutItem& b) { return !(a == b); }
 
 inline void PrintTo(const ShortcutItem& item, std::ostream* out) {
-  *out << "{";
-  std::apply(
-      [out](const auto&... fields) {
-        size_t index = 0;
-        const auto print = [out, &index](const auto& field) {
-          if (index != 0) *out << " ";
-          *out << kShortcutItemFieldNames[index] << "=" << ::testing::PrintToString(field);
-          ++index;
-        };
-        (print(fields), ...);
-      },
-      FieldsOf(item));
-  *out << "}";
+  test_support::PrintFields(kShortcutItemFieldNames, FieldsOf(item), out);
 }
 
 }  // namespace taskdeck

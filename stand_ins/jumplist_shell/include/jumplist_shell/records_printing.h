@@ -6,12 +6,10 @@
 #ifndef JUMPLIST_SHELL_RECORDS_PRINTING_H_
 #define JUMPLIST_SHELL_RECORDS_PRINTING_H_
 
-#include <gtest/gtest.h>
+#include <test_support/field_printing.h>
 
-#include <iterator>
 #include <ostream>
 #include <tuple>
-#include <utility>
 
 #include "jumplist_shell/records.h"
 
@@ -23,12 +21,9 @@ inline auto FieldsOf(const PublishedTask& task) {
   return std::tie(path, arguments, icon_path, icon_index, description, title_type, title);
 }
 
-// Names the fields of FieldsOf, in its order.
+// Names the fields of FieldsOf, in its order (PrintFields checks the count).
 inline constexpr const char* kPublishedTaskFieldNames[] = {
     "path", "arguments", "icon_path", "icon_index", "description", "title_type", "title"};
-static_assert(std::size(kPublishedTaskFieldNames) ==
-                  std::tuple_size_v<decltype(FieldsOf(std::declval<const PublishedTask&>()))>,
-              "every field of PublishedTask has its name here");
 
 inline bool operator==(const PublishedTask& a, const PublishedTask& b) {
   return FieldsOf(a) == FieldsOf(b);
@@ -36,19 +31,7 @@ inline bool operator==(const PublishedTask& a, const PublishedTask& b) {
 inline bool operator!=(const PublishedTask& a, const PublishedTask& b) { return !(a == b); }
 
 inline void PrintTo(const PublishedTask& task, std::ostream* out) {
-  *out << "{";
-  std::apply(
-      [out](const auto&... fields) {
-        size_t index = 0;
-        const auto print = [out, &index](const auto& field) {
-          if (index != 0) *out << " ";
-          *out << kPublishedTaskFieldNames[index] << "=" << ::testing::PrintToString(field);
-          ++index;
-        };
-        (print(fields), ...);
-      },
-      FieldsOf(task));
-  *out << "}";
+  test_support::PrintFields(kPublishedTaskFieldNames, FieldsOf(task), out);
 }
 
 }  // namespace jumplist_shell
