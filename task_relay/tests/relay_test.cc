@@ -67,22 +67,41 @@ struct LaunchRecord {
   std::wstring working_directory;
 };
 
+// Waits for the record and for the recorder to end, or gives up after
+// timeout_ms: the record appears by a rename, and until the recorder has
+// closed the handle of that rename the record cannot be opened without
+// sharing deletion (Wine answers a sharing violation), nor deleted for good.
+// Says why when the record is there but cannot be had.
 std::optional<LaunchRecord> WaitForLaunchRecord(const StagedCopy& layout, DWORD timeout_ms) {
   const std::wstring path = layout.folder() + L"launch_record.txt";
   const ULONGLONG deadline = GetTickCount64() + timeout_ms;
-  while (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    if (GetTickCount64() >= deadline) return std::nullopt;
+  while (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES ||
+         !taskdeck_test::ProcessesRunningFrom(layout.client()).empty()) {
+    if (GetTickCount64() >= deadline) {
+      if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        ADD_FAILURE() << "the launch record is there, but its recorder still runs after "
+                      << timeout_ms << " ms";
+      }
+      return std::nullopt;
+    }
     Sleep(20);
   }
   win_resources::ScopedFileHandle file(
       CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!file) return std::nullopt;
+  if (!file) {
+    ADD_FAILURE() << "the launch record cannot be opened: Windows code " << GetLastError();
+    return std::nullopt;
+  }
   std::wstring text(8192, L'\0');
   DWORD read = 0;
   ReadFile(file.get(), &text[0], static_cast<DWORD>(text.size() * sizeof(wchar_t)), &read, nullptr);
   text.resize(read / sizeof(wchar_t));
   file.reset();
-  DeleteFileW(path.c_str());
+  // A record left behind would be read as the next launch's.
+  if (!DeleteFileW(path.c_str())) {
+    ADD_FAILURE() << "the launch record cannot be deleted: Windows code " << GetLastError();
+    return std::nullopt;
+  }
 
   const size_t line_end = text.find(L'\n');
   if (line_end == std::wstring::npos) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "client_processes.h"
 
+#include <tlhelp32.h>
 #include <winternl.h>
 
 #include <platform/client_names.h>
@@ -72,6 +73,21 @@ std::vector<DWORD> ClientProcessesAt(const std::wstring& image_path) {
     GetWindowThreadProcessId(window, &process_id);
     if (process_id != 0 && _wcsicmp(ImagePath(process_id).c_str(), image_path.c_str()) == 0) {
       processes.push_back(process_id);
+    }
+  }
+  return processes;
+}
+
+std::vector<DWORD> ProcessesRunningFrom(const std::wstring& image_path) {
+  std::vector<DWORD> processes;
+  win_resources::ScopedFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return processes;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+       more = Process32NextW(snapshot.get(), &entry)) {
+    if (_wcsicmp(ImagePath(entry.th32ProcessID).c_str(), image_path.c_str()) == 0) {
+      processes.push_back(entry.th32ProcessID);
     }
   }
   return processes;

@@ -32,6 +32,10 @@ RunOutcome RunToEnd(const std::wstring& executable, const std::wstring& argument
 // apart from letter case.
 std::vector<DWORD> ClientProcessesAt(const std::wstring& image_path);
 
+// Processes of any kind whose image path equals image_path, apart from letter
+// case, windows or not.
+std::vector<DWORD> ProcessesRunningFrom(const std::wstring& image_path);
+
 // Waits until a client runs at image_path; returns its process id or 0.
 DWORD WaitForClientAt(const std::wstring& image_path, DWORD timeout_ms = 20000);
 
