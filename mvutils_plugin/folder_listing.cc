@@ -54,9 +54,16 @@ bool IsListableName(const std::wstring& name) {
 }
 
 FolderListing::FolderListing(const std::wstring& folder) {
+  const std::wstring pattern = folder + L"\\*";
   WIN32_FIND_DATAW found;
-  ScopedFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &found));
-  if (!search) return;
+  ScopedFindHandle search(FindFirstFileW(pattern.c_str(), &found));
+  if (!search) {
+    // Rules out every name when the folder is not there, or holds no entry at
+    // all: no file of it can then exist.
+    const DWORD error = GetLastError();
+    listed_ = error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND;
+    return;
+  }
   size_t entries = 0;
   do {
     if (++entries > kMostListedEntries) return;

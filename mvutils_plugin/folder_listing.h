@@ -17,8 +17,9 @@ namespace mvutils {
 // listing has no such entry does not hold it.
 bool IsListableName(const std::wstring& name);
 
-// Holds the entries of one folder, long and short names. A folder that cannot
-// be listed, or is too big, rules nothing out.
+// Holds the entries of one folder, long and short names. A folder that is not
+// there holds nothing; one that cannot be listed otherwise, or is too big,
+// rules nothing out.
 class FolderListing {
  public:
   explicit FolderListing(const std::wstring& folder);
