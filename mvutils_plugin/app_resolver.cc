@@ -29,6 +29,10 @@ constexpr DWORD kExpandedUnits = 520;
 // From this many names on, an install folder is listed once instead of asking
 // the file system for each name's file in it.
 constexpr size_t kNamesWorthAListing = 4;
+// From this many names on, an App Paths folder is asked how many keys it
+// holds: listing them may then take fewer registry calls than opening the key
+// of each name.
+constexpr size_t kNamesWorthCountingKeys = 4;
 
 // A text holding a NUL names no file: the system would read only the text
 // before it.
@@ -140,6 +144,62 @@ void Settle(std::vector<Search*>& pending, Match match) {
                 pending.end());
 }
 
+// Tells whether the registry may take a key of key_name for one of name: it
+// compares names unit for unit without letter case, so names of two lengths
+// differ, and so do two ASCII units that differ but in case; a unit beyond
+// ASCII may equal any.
+bool MayBeKeyOf(const std::wstring& key_name, const std::wstring& name) {
+  if (key_name.size() != name.size()) return false;
+  const auto lower = [](wchar_t unit) {
+    return unit >= L'A' && unit <= L'Z' ? static_cast<wchar_t>(unit - L'A' + L'a') : unit;
+  };
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (key_name[i] > 0x7F || name[i] > 0x7F) continue;
+    if (lower(key_name[i]) != lower(name[i])) return false;
+  }
+  return true;
+}
+
+// The names of the keys below one App Paths folder, listed only when that
+// takes fewer registry calls than opening the key of each name sought: with
+// fewer keys than names, as a machine with few registered programs has.
+class AppPathsKeys {
+ public:
+  // Rules nothing out.
+  AppPathsKeys() = default;
+  AppPathsKeys(HKEY folder, size_t sought) {
+    if (sought < kNamesWorthCountingKeys) return;
+    DWORD keys = 0;
+    if (RegQueryInfoKeyW(folder, nullptr, nullptr, nullptr, &keys, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+      return;
+    }
+    // Takes the count, the keys and the end of the list: one call each.
+    if (static_cast<size_t>(keys) + 2 >= sought) return;
+    for (DWORD index = 0;; ++index) {
+      wchar_t name[kSubKeyNameUnits] = {};
+      DWORD name_units = kSubKeyNameUnits;
+      const LSTATUS status =
+          RegEnumKeyExW(folder, index, name, &name_units, nullptr, nullptr, nullptr, nullptr);
+      if (status == ERROR_NO_MORE_ITEMS) break;
+      if (status != ERROR_SUCCESS) return;  // a list cut short rules nothing out
+      names_.emplace_back(name, name_units);
+    }
+    listed_ = true;
+  }
+
+  // Answers false only when no key of the folder can be exe's.
+  bool MayHold(const std::wstring& exe) const {
+    if (!listed_) return true;
+    return std::any_of(names_.begin(), names_.end(),
+                       [&exe](const std::wstring& name) { return MayBeKeyOf(name, exe); });
+  }
+
+ private:
+  bool listed_ = false;
+  std::vector<std::wstring> names_;
+};
+
 // App Paths of each view, opened once for every name still pending.
 void SearchAppPaths(std::vector<Search*>& pending) {
   for (const RegistryView& view : kRegistryViews) {
@@ -148,7 +208,10 @@ void SearchAppPaths(std::vector<Search*>& pending) {
     const LSTATUS status = RegOpenKeyExW(view.root, kAppPathsParent, 0, KEY_READ | view.view_flag,
                                          app_paths.receive());
     if (status == ERROR_FILE_NOT_FOUND) continue;  // then no name has a key there
+    const AppPathsKeys keys =
+        status == ERROR_SUCCESS ? AppPathsKeys(app_paths.get(), pending.size()) : AppPathsKeys();
     Settle(pending, [&](Search& search) {
+      if (!keys.MayHold(search.exe)) return false;  // its key would not open
       // Should the folder itself not open, each name's key may still.
       const std::wstring path = platform::StripQuotes(
           status == ERROR_SUCCESS
