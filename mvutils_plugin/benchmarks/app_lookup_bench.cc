@@ -6,7 +6,7 @@
 // names), on a prefix with 500 Uninstall entries. Beside the times, the
 // engine's application-identifier calls and the lookups the client logged,
 // counted from its diagnostic lines: the counts show that each application is
-// looked up once per enable. For two cases the extra time of the bare names
+// looked up once per enable. For three cases the extra time of the bare names
 // stands beside the floor, a plain loop in this process, in the same rounds,
 // doing only the system work that no lookup of those names can avoid.
 #include <windows.h>
@@ -77,13 +77,14 @@ std::wstring Numbered(const wchar_t* stem, int i) {
 }
 
 // Installed programs as a machine has them: a display name, an icon inside
-// the install folder, and the folder itself, which exists.
+// the install folder, and the folder itself, which exists; or, without
+// folders, as a machine keeps the entries of programs whose files are gone.
 class UninstallEntries {
  public:
-  UninstallEntries(const std::wstring& folder, int count) {
+  UninstallEntries(const std::wstring& folder, int count, bool with_folders) {
     for (int i = 0; i < count; ++i) {
       const std::wstring location = folder + Numbered(L"Program ", i);
-      CreateDirectoryW(location.c_str(), nullptr);
+      if (with_folders) CreateDirectoryW(location.c_str(), nullptr);
       const std::wstring icon = L"\"" + location + L"\\program.exe\",0";
       const std::wstring name = Numbered(L"Bench Program ", i);
       keys_.push_back(std::wstring(kUninstallKey) + L"\\" + Numbered(L"MvLookupBench ", i));
@@ -367,7 +368,7 @@ struct FloorRow {
 
 void PrintRow(const std::string& label, size_t apps, double seconds, double ratio,
               const Counts& counts, bool ok) {
-  std::printf("%-50s %5zu %10.1f %7.2f %8llu %8ld%s\n", label.c_str(), apps, seconds * 1e3, ratio,
+  std::printf("%-60s %5zu %10.1f %7.2f %8llu %8ld%s\n", label.c_str(), apps, seconds * 1e3, ratio,
               static_cast<unsigned long long>(counts.app_ids), counts.lookups,
               ok ? "" : "  FAILED");
 }
@@ -427,11 +428,11 @@ std::optional<FloorRow> Run(test_support::ConsoleSession& client, const Case& c)
 
 void PrintFloors(const std::vector<FloorRow>& rows) {
   std::printf("\nbare names over paths beside their floor, medians of the same rounds\n");
-  std::printf("%-22s %8s %8s %6s %9s %8s %8s %8s %8s\n", "case", "extra ms", "floor ms", "ratio",
+  std::printf("%-32s %8s %8s %6s %9s %8s %8s %8s %8s\n", "case", "extra ms", "floor ms", "ratio",
               "snapshot", "modules", "values", "folders", "ratio w/o");
   for (const FloorRow& row : rows) {
     const FloorParts& floor = row.floor;
-    std::printf("%-22s %8.1f %8.1f %6.2f %9.1f %8.1f %8.1f %8.1f %8.2f\n", row.label.c_str(),
+    std::printf("%-32s %8.1f %8.1f %6.2f %9.1f %8.1f %8.1f %8.1f %8.2f\n", row.label.c_str(),
                 row.extra * 1e3, floor.total() * 1e3, row.extra / floor.total(),
                 floor.snapshot * 1e3, floor.modules * 1e3, floor.values * 1e3, floor.folders * 1e3,
                 row.extra / (floor.total() - floor.folders));
@@ -456,7 +457,6 @@ int main() {
     return 1;
   }
   const std::wstring folder = test_support::MakeTempDir(L"app_lookup_bench");
-  const UninstallEntries entries(folder, kUninstallEntries);
   // Paths of no file lie in a folder of their own, empty, so that the engine
   // refuses each at the cost of a missing file, not of a search through the
   // bench's crowded folder.
@@ -480,11 +480,21 @@ int main() {
       "%d Uninstall entries; median of %d enables through the staged client, each after a "
       "disable\n",
       kUninstallEntries, kRounds);
-  std::printf("%-50s %5s %10s %7s %8s %8s\n", "enable", "apps", "ms", "ratio", "appids", "lookups");
+  std::printf("%-60s %5s %10s %7s %8s %8s\n", "enable", "apps", "ms", "ratio", "appids", "lookups");
   std::vector<FloorRow> floors;
   {
     test_support::ConsoleSession client;
     client.Call("mvutils killSwitchDisable", kCallTimeoutMs);  // loads everything once
+    // The entries without folders first, before their folders exist.
+    std::optional<UninstallEntries> entries;
+    entries.emplace(folder, kUninstallEntries, false);
+    if (std::optional<FloorRow> row = Run(
+            client, {"include, 50 unknown, no folders", L"PerAppProxyMode.include",
+                     first(unknown, 50), first(no_files, 50), "paths of no file", false, true})) {
+      floors.push_back(*row);
+    }
+    entries.reset();
+    entries.emplace(folder, kUninstallEntries, true);
     const Case cases[] = {
         {"include, 50 unknown", L"PerAppProxyMode.include", first(unknown, 50), first(no_files, 50),
          "paths of no file", false, true},
@@ -502,7 +512,8 @@ int main() {
   std::printf(
       "(appids: the engine's identifier calls of one enable, two of them for the self\n"
       " permits; lookups: the resolved and not-resolved lines it logged; unknown: names\n"
-      " that no process, App Paths key or Uninstall entry knows)\n");
+      " that no process, App Paths key or Uninstall entry knows; no folders: the Uninstall\n"
+      " entries' install folders are gone)\n");
   PrintFloors(floors);
   test_support::RemoveTree(folder);
   return 0;
