@@ -42,10 +42,17 @@ bool ExistsAsFile(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// One executable file name being looked for, and what was found for it.
+// One executable file name being looked for, and what was found for it. The
+// forms of the name that every entry compares are made once.
 struct Search {
+  explicit Search(const std::wstring& name)
+      : exe(name),
+        target(ToLowerWide(name)),
+        listed(IsListableName(name) ? platform::AsciiLower(name) : std::wstring()) {}
+
   std::wstring exe;           // in the letter case the caller gave
   std::wstring target;        // exe in lower case, for the icon's file name
+  std::wstring listed;        // exe as a folder listing compares it; empty: not listable
   std::wstring path;          // empty until found
   std::wstring display_name;  // the Uninstall entry's, when found there
 };
@@ -87,9 +94,9 @@ class UninstallEntry {
     }
     const std::wstring* folder = InstallFolder();
     if (folder == nullptr) return false;
-    if (list_folder_ && IsListableName(search.exe)) {
+    if (list_folder_ && !search.listed.empty()) {
       if (!listing_) listing_.emplace(*folder);
-      if (!listing_->MayHold(search.exe)) return false;
+      if (!listing_->MayHold(search.listed)) return false;
     }
     // The caller's letter case: the file system decides whether it matches.
     const std::wstring candidate = *folder + L"\\" + search.exe;
@@ -282,7 +289,7 @@ std::vector<Finding> FindApps(const std::vector<std::wstring>& queries) {
     if (finding.exe.find(L'.') == std::wstring::npos) finding.exe += L".exe";
     if (!finding.path.empty()) continue;
     const auto [known, added] = search_of_exe.emplace(finding.exe, searches.size());
-    if (added) searches.push_back(Search{finding.exe, ToLowerWide(finding.exe), {}, {}});
+    if (added) searches.emplace_back(finding.exe);
     search_of_query[i] = known->second;
   }
   std::vector<Search*> pending;
@@ -325,14 +332,14 @@ std::wstring ReadRegistryString(HKEY root, const std::wstring& sub_key, const wc
 }
 
 std::wstring FindInAppPaths(const std::wstring& exe) {
-  Search search{exe, ToLowerWide(exe), {}, {}};
+  Search search(exe);
   std::vector<Search*> pending = {&search};
   SearchAppPaths(pending);
   return search.path;
 }
 
 bool FindInUninstall(const std::wstring& exe, std::wstring& path, std::wstring& display_name) {
-  Search search{exe, ToLowerWide(exe), {}, {}};
+  Search search(exe);
   std::vector<Search*> pending = {&search};
   SearchUninstall(pending);
   if (search.path.empty()) return false;

@@ -73,15 +73,14 @@ FolderListing::FolderListing(const std::wstring& folder) {
   listed_ = GetLastError() == ERROR_NO_MORE_FILES;
 }
 
-bool FolderListing::MayHold(const std::wstring& name) const {
+bool FolderListing::MayHold(const std::wstring& lower_name) const {
   if (!listed_) return true;
-  const std::wstring lower = AsciiLower(name);
-  if (plain_.count(lower) != 0) return true;
+  if (plain_.count(lower_name) != 0) return true;
   for (const std::wstring& other : wide_) {
-    if (other.size() != lower.size()) continue;
+    if (other.size() != lower_name.size()) continue;
     bool same = true;
-    for (size_t i = 0; same && i < lower.size(); ++i) {
-      same = other[i] == lower[i] || other[i] > 0x7F;
+    for (size_t i = 0; same && i < lower_name.size(); ++i) {
+      same = other[i] == lower_name[i] || other[i] > 0x7F;
     }
     if (same) return true;
   }

@@ -26,8 +26,10 @@ class FolderListing {
 
   // Answers false only when no entry can be the file name (see
   // IsListableName): none of the same length equals it, ASCII letters without
-  // case, where any unit outside ASCII counts as equal.
-  bool MayHold(const std::wstring& name) const;
+  // case, where any unit outside ASCII counts as equal. Takes the name with
+  // its ASCII letters in lower case (platform::AsciiLower), as a caller that
+  // asks many listings for one name makes it once.
+  bool MayHold(const std::wstring& lower_name) const;
 
  private:
   void Add(const wchar_t* name);
