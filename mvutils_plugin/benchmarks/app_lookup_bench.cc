@@ -359,11 +359,13 @@ struct Case {
 };
 
 // The extra time of a case's bare names beside its floor, each the median
-// of the same rounds.
+// of the same rounds, and the medians of each round's ratios of the two.
 struct FloorRow {
   std::string label;
   double extra;
   FloorParts floor;
+  double ratio;
+  double ratio_without_folders;
 };
 
 void PrintRow(const std::string& label, size_t apps, double seconds, double ratio,
@@ -420,10 +422,23 @@ std::optional<FloorRow> Run(test_support::ConsoleSession& client, const Case& c)
            ok);
   std::fflush(stdout);
   if (!c.with_floor) return std::nullopt;
+  // Sets each round's extra time beside that round's floor, measured moments
+  // apart with the same programs running.
+  std::vector<double> extras;
+  std::vector<double> ratios;
+  std::vector<double> ratios_without_folders;
+  for (int round = 0; round < kRounds; ++round) {
+    const double extra = bare_times[round] - paths_times[round];
+    const FloorParts& floor = floors[round];
+    extras.push_back(extra);
+    ratios.push_back(extra / floor.total());
+    ratios_without_folders.push_back(extra / (floor.total() - floor.folders));
+  }
   // Takes the round whose floor is the median, so that its parts add up.
   std::sort(floors.begin(), floors.end(),
             [](const FloorParts& a, const FloorParts& b) { return a.total() < b.total(); });
-  return FloorRow{c.label, bare - paths, floors[floors.size() / 2]};
+  return FloorRow{c.label, Median(extras), floors[floors.size() / 2], Median(ratios),
+                  Median(ratios_without_folders)};
 }
 
 void PrintFloors(const std::vector<FloorRow>& rows) {
@@ -433,20 +448,21 @@ void PrintFloors(const std::vector<FloorRow>& rows) {
   for (const FloorRow& row : rows) {
     const FloorParts& floor = row.floor;
     std::printf("%-32s %8.1f %8.1f %6.2f %9.1f %8.1f %8.1f %8.1f %8.2f\n", row.label.c_str(),
-                row.extra * 1e3, floor.total() * 1e3, row.extra / floor.total(),
-                floor.snapshot * 1e3, floor.modules * 1e3, floor.values * 1e3, floor.folders * 1e3,
-                row.extra / (floor.total() - floor.folders));
+                row.extra * 1e3, floor.total() * 1e3, row.ratio, floor.snapshot * 1e3,
+                floor.modules * 1e3, floor.values * 1e3, floor.folders * 1e3,
+                row.ratio_without_folders);
   }
   std::printf(
-      "(extra: the bare names' enable less the baseline's; floor: a plain loop in this\n"
-      " process, in the same rounds as the enables, doing only what no lookup of those\n"
+      "(extra: the bare names' enable less the baseline's in each round, the median; floor:\n"
+      " a plain loop in this process, in the same rounds, doing only what no lookup of those\n"
       " names avoids: one process snapshot walked whole (snapshot), OpenProcess and\n"
       " K32GetModuleFileNameExW for the first process of each name (modules), and for the\n"
       " names no process answers one pass over the Uninstall entries of the three views,\n"
       " reading DisplayIcon and InstallLocation with the entry's key opened and closed for\n"
       " each (values) and asking each install folder for those names, by one listing or\n"
-      " by one attribute query per name for fewer than four (folders); ratio: extra\n"
-      " over the floor; ratio w/o: extra over the floor without its folders)\n");
+      " by one attribute query per name for fewer than four (folders); ratio: the median\n"
+      " of each round's extra over that round's floor; ratio w/o: the same over the floor\n"
+      " without its folders)\n");
 }
 
 }  // namespace
