@@ -465,6 +465,23 @@ void PrintFloors(const std::vector<FloorRow>& rows) {
       " without its folders)\n");
 }
 
+// Keeps this process, and so the client and the programs it starts, on one
+// processor. Nearly every step of a lookup waits for the Wine server, and such
+// a wait costs several times more when the server runs on another processor:
+// the floor, measured here, and the lookup, measured in the client, then meet
+// the server alike. Returns the processor, or -1 when none could be set.
+int KeepToOneProcessor() {
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask)) return -1;
+  for (int processor = static_cast<int>(sizeof(DWORD_PTR) * 8) - 1; processor >= 0; --processor) {
+    const DWORD_PTR mask = static_cast<DWORD_PTR>(1) << processor;
+    if ((process_mask & mask) == 0) continue;
+    return SetProcessAffinityMask(GetCurrentProcess(), mask) ? processor : -1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int main() {
@@ -472,6 +489,7 @@ int main() {
     std::printf("app_lookup_bench: MIROVEL_STAGE_DIR is not set (run it with ./dev bench)\n");
     return 1;
   }
+  const int processor = KeepToOneProcessor();
   const std::wstring folder = test_support::MakeTempDir(L"app_lookup_bench");
   // Paths of no file lie in a folder of their own, empty, so that the engine
   // refuses each at the cost of a missing file, not of a search through the
@@ -496,6 +514,12 @@ int main() {
       "%d Uninstall entries; median of %d enables through the staged client, each after a "
       "disable\n",
       kUninstallEntries, kRounds);
+  if (processor >= 0) {
+    std::printf("(the bench, the client and the programs it runs all on processor %d)\n",
+                processor);
+  } else {
+    std::printf("(the processors could not be chosen: %lu)\n", GetLastError());
+  }
   std::printf("%-60s %5s %10s %7s %8s %8s\n", "enable", "apps", "ms", "ratio", "appids", "lookups");
   std::vector<FloorRow> floors;
   {
