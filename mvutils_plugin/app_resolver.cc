@@ -29,6 +29,10 @@ constexpr DWORD kExpandedUnits = 520;
 // From this many names on, an install folder is listed once instead of asking
 // the file system for each name's file in it.
 constexpr size_t kNamesWorthAListing = 4;
+// From this many names on, an App Paths folder is asked how many keys it
+// holds: listing them may then take fewer registry calls than opening the key
+// of each name.
+constexpr size_t kNamesWorthCountingKeys = 4;
 
 // A text holding a NUL names no file: the system would read only the text
 // before it.
@@ -38,10 +42,17 @@ bool ExistsAsFile(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// One executable file name being looked for, and what was found for it.
+// One executable file name being looked for, and what was found for it. The
+// forms of the name that every entry compares are made once.
 struct Search {
+  explicit Search(const std::wstring& name)
+      : exe(name),
+        target(ToLowerWide(name)),
+        listed(IsListableName(name) ? platform::AsciiLower(name) : std::wstring()) {}
+
   std::wstring exe;           // in the letter case the caller gave
   std::wstring target;        // exe in lower case, for the icon's file name
+  std::wstring listed;        // exe as a folder listing compares it; empty: not listable
   std::wstring path;          // empty until found
   std::wstring display_name;  // the Uninstall entry's, when found there
 };
@@ -83,9 +94,9 @@ class UninstallEntry {
     }
     const std::wstring* folder = InstallFolder();
     if (folder == nullptr) return false;
-    if (list_folder_ && IsListableName(search.exe)) {
+    if (list_folder_ && !search.listed.empty()) {
       if (!listing_) listing_.emplace(*folder);
-      if (!listing_->MayHold(search.exe)) return false;
+      if (!listing_->MayHold(search.listed)) return false;
     }
     // The caller's letter case: the file system decides whether it matches.
     const std::wstring candidate = *folder + L"\\" + search.exe;
@@ -140,6 +151,62 @@ void Settle(std::vector<Search*>& pending, Match match) {
                 pending.end());
 }
 
+// Tells whether the registry may take a key of key_name for one of name: it
+// compares names unit for unit without letter case, so names of two lengths
+// differ, and so do two ASCII units that differ but in case; a unit beyond
+// ASCII may equal any.
+bool MayBeKeyOf(const std::wstring& key_name, const std::wstring& name) {
+  if (key_name.size() != name.size()) return false;
+  const auto lower = [](wchar_t unit) {
+    return unit >= L'A' && unit <= L'Z' ? static_cast<wchar_t>(unit - L'A' + L'a') : unit;
+  };
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (key_name[i] > 0x7F || name[i] > 0x7F) continue;
+    if (lower(key_name[i]) != lower(name[i])) return false;
+  }
+  return true;
+}
+
+// The names of the keys below one App Paths folder, listed only when that
+// takes fewer registry calls than opening the key of each name sought: with
+// fewer keys than names, as a machine with few registered programs has.
+class AppPathsKeys {
+ public:
+  // Rules nothing out.
+  AppPathsKeys() = default;
+  AppPathsKeys(HKEY folder, size_t sought) {
+    if (sought < kNamesWorthCountingKeys) return;
+    DWORD keys = 0;
+    if (RegQueryInfoKeyW(folder, nullptr, nullptr, nullptr, &keys, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+      return;
+    }
+    // Takes the count, the keys and the end of the list: one call each.
+    if (static_cast<size_t>(keys) + 2 >= sought) return;
+    for (DWORD index = 0;; ++index) {
+      wchar_t name[kSubKeyNameUnits] = {};
+      DWORD name_units = kSubKeyNameUnits;
+      const LSTATUS status =
+          RegEnumKeyExW(folder, index, name, &name_units, nullptr, nullptr, nullptr, nullptr);
+      if (status == ERROR_NO_MORE_ITEMS) break;
+      if (status != ERROR_SUCCESS) return;  // a list cut short rules nothing out
+      names_.emplace_back(name, name_units);
+    }
+    listed_ = true;
+  }
+
+  // Answers false only when no key of the folder can be exe's.
+  bool MayHold(const std::wstring& exe) const {
+    if (!listed_) return true;
+    return std::any_of(names_.begin(), names_.end(),
+                       [&exe](const std::wstring& name) { return MayBeKeyOf(name, exe); });
+  }
+
+ private:
+  bool listed_ = false;
+  std::vector<std::wstring> names_;
+};
+
 // App Paths of each view, opened once for every name still pending.
 void SearchAppPaths(std::vector<Search*>& pending) {
   for (const RegistryView& view : kRegistryViews) {
@@ -148,7 +215,10 @@ void SearchAppPaths(std::vector<Search*>& pending) {
     const LSTATUS status = RegOpenKeyExW(view.root, kAppPathsParent, 0, KEY_READ | view.view_flag,
                                          app_paths.receive());
     if (status == ERROR_FILE_NOT_FOUND) continue;  // then no name has a key there
+    const AppPathsKeys keys =
+        status == ERROR_SUCCESS ? AppPathsKeys(app_paths.get(), pending.size()) : AppPathsKeys();
     Settle(pending, [&](Search& search) {
+      if (!keys.MayHold(search.exe)) return false;  // its key would not open
       // Should the folder itself not open, each name's key may still.
       const std::wstring path = platform::StripQuotes(
           status == ERROR_SUCCESS
@@ -219,7 +289,7 @@ std::vector<Finding> FindApps(const std::vector<std::wstring>& queries) {
     if (finding.exe.find(L'.') == std::wstring::npos) finding.exe += L".exe";
     if (!finding.path.empty()) continue;
     const auto [known, added] = search_of_exe.emplace(finding.exe, searches.size());
-    if (added) searches.push_back(Search{finding.exe, ToLowerWide(finding.exe), {}, {}});
+    if (added) searches.emplace_back(finding.exe);
     search_of_query[i] = known->second;
   }
   std::vector<Search*> pending;
@@ -262,14 +332,14 @@ std::wstring ReadRegistryString(HKEY root, const std::wstring& sub_key, const wc
 }
 
 std::wstring FindInAppPaths(const std::wstring& exe) {
-  Search search{exe, ToLowerWide(exe), {}, {}};
+  Search search(exe);
   std::vector<Search*> pending = {&search};
   SearchAppPaths(pending);
   return search.path;
 }
 
 bool FindInUninstall(const std::wstring& exe, std::wstring& path, std::wstring& display_name) {
-  Search search{exe, ToLowerWide(exe), {}, {}};
+  Search search(exe);
   std::vector<Search*> pending = {&search};
   SearchUninstall(pending);
   if (search.path.empty()) return false;

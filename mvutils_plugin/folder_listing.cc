@@ -54,9 +54,16 @@ bool IsListableName(const std::wstring& name) {
 }
 
 FolderListing::FolderListing(const std::wstring& folder) {
+  const std::wstring pattern = folder + L"\\*";
   WIN32_FIND_DATAW found;
-  ScopedFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &found));
-  if (!search) return;
+  ScopedFindHandle search(FindFirstFileW(pattern.c_str(), &found));
+  if (!search) {
+    // Rules out every name when the folder is not there, or holds no entry at
+    // all: no file of it can then exist.
+    const DWORD error = GetLastError();
+    listed_ = error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND;
+    return;
+  }
   size_t entries = 0;
   do {
     if (++entries > kMostListedEntries) return;
@@ -66,15 +73,14 @@ FolderListing::FolderListing(const std::wstring& folder) {
   listed_ = GetLastError() == ERROR_NO_MORE_FILES;
 }
 
-bool FolderListing::MayHold(const std::wstring& name) const {
+bool FolderListing::MayHold(const std::wstring& lower_name) const {
   if (!listed_) return true;
-  const std::wstring lower = AsciiLower(name);
-  if (plain_.count(lower) != 0) return true;
+  if (plain_.count(lower_name) != 0) return true;
   for (const std::wstring& other : wide_) {
-    if (other.size() != lower.size()) continue;
+    if (other.size() != lower_name.size()) continue;
     bool same = true;
-    for (size_t i = 0; same && i < lower.size(); ++i) {
-      same = other[i] == lower[i] || other[i] > 0x7F;
+    for (size_t i = 0; same && i < lower_name.size(); ++i) {
+      same = other[i] == lower_name[i] || other[i] > 0x7F;
     }
     if (same) return true;
   }

@@ -17,16 +17,19 @@ namespace mvutils {
 // listing has no such entry does not hold it.
 bool IsListableName(const std::wstring& name);
 
-// Holds the entries of one folder, long and short names. A folder that cannot
-// be listed, or is too big, rules nothing out.
+// Holds the entries of one folder, long and short names. A folder that is not
+// there holds nothing; one that cannot be listed otherwise, or is too big,
+// rules nothing out.
 class FolderListing {
  public:
   explicit FolderListing(const std::wstring& folder);
 
   // Answers false only when no entry can be the file name (see
   // IsListableName): none of the same length equals it, ASCII letters without
-  // case, where any unit outside ASCII counts as equal.
-  bool MayHold(const std::wstring& name) const;
+  // case, where any unit outside ASCII counts as equal. Takes the name with
+  // its ASCII letters in lower case (platform::AsciiLower), as a caller that
+  // asks many listings for one name makes it once.
+  bool MayHold(const std::wstring& lower_name) const;
 
  private:
   void Add(const wchar_t* name);

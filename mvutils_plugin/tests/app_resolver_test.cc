@@ -221,9 +221,13 @@ TEST_F(AppResolverTest, RegistryStrings) {
 
 // Names looked for together get exactly the paths each gets alone, whatever
 // letter case, blanks, dots or characters they are written with: the first
-// entry that holds a name wins, a missing install folder holds nothing.
+// entry that holds a name wins, a missing install folder holds nothing, and
+// an App Paths key answers its name in any letter case.
 TEST_F(AppResolverTest, ManyNamesAtOnceGetWhatEachGetsAlone) {
   CreateDirectoryW((dir_ + L"many").c_str(), nullptr);
+  const std::wstring registered = Place(kNoResource, L"many\\registered.exe");
+  Key(MachineView(), kAppPaths + std::wstring(L"mvinv_many_ap.exe"), {{nullptr, registered}});
+  Key(UserView(), kAppPaths + std::wstring(L"mvinv_many_\u00e4p.exe"), {{nullptr, registered}});
   Place(kNoResource, L"many\\a\\Tool-A.exe");
   Place(kNoResource, L"many\\a\\my tool.exe");
   Place(kNoResource, L"many\\b\\tool-a.exe");
@@ -248,6 +252,9 @@ TEST_F(AppResolverTest, ManyNamesAtOnceGetWhatEachGetsAlone) {
       L"tool-a.exe",
       L"Tool-A.EXE",
       L"mvinv_many_nowhere",
+      L"MVINV_MANY_AP",
+      L"mvinv_many_\u00c4p.exe",
+      L"mvinv_many_ap\u00e4",
   };
   const std::vector<std::wstring> together = ResolveAppPaths(queries);
   ASSERT_EQ(together.size(), queries.size());
@@ -261,6 +268,9 @@ TEST_F(AppResolverTest, ManyNamesAtOnceGetWhatEachGetsAlone) {
   EXPECT_EQ(together[3], dir_ + L"many\\b\\only-b.exe");
   EXPECT_EQ(together[5], L"");
   EXPECT_EQ(together[12], L"");
+  EXPECT_EQ(together[13], registered);
+  EXPECT_EQ(together[14], registered);
+  EXPECT_EQ(together[15], L"");
 }
 
 // Values around and beyond the size that one read takes, stored with and
