@@ -269,6 +269,8 @@ void ConsoleSession::ReadErrorOutput() {
 }
 
 std::optional<nlohmann::json> ConsoleSession::NextOf(bool invoke, DWORD timeout_ms) {
+  // A client that never started answers nothing: no need to wait out the time.
+  if (process_ == nullptr) return std::nullopt;
   std::unique_lock<std::mutex> lock(mutex_);
   std::deque<nlohmann::json>& queue = invoke ? invokes_ : answers_;
   changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
