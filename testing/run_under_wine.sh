@@ -6,6 +6,9 @@
 # how it ended. Wine hands on the low eight bits of the Windows exit code:
 # 66 is STATUS_DLL_INIT_FAILED (0xC0000142), 53 STATUS_DLL_NOT_FOUND
 # (0xC0000135), 5 an access violation (0xC0000005), 1 a test that failed.
+# The same address layout as under dev, for ctest run on its own.
+. "$(dirname "$0")/fixed_address_layout.sh"
+with_fixed_address_layout "$0" "$@"
 "$@"
 status=$?
 if [ "$status" -ne 0 ]; then
