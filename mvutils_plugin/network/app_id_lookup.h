@@ -24,9 +24,10 @@ win_resources::ScopedWfpMemory<FWP_BYTE_BLOB> GetAppId(const std::wstring& app);
 // GetAppId does, but looks each application text up once, at its first
 // request, and hands each distinct path to the engine until the engine gives
 // its identifier: a path is kept, found or not, and so is an identifier, but
-// one the engine refused is asked for again at the next request. The first bare name asked for
-// finds every bare name of the operation: one process snapshot and one resolver pass answer them
-// all. The lookup lives only as long as its operation, so a later one sees the machine anew.
+// one the engine refused is asked for again at the next request. The first
+// bare name asked for finds every bare name of the operation: one process
+// snapshot and one resolver pass answer them all. The lookup lives only as
+// long as its operation, so a later one sees the machine anew.
 class AppIdLookup {
  public:
   // Takes the applications the operation may ask for; others may be asked
