@@ -12,6 +12,8 @@
 #include "condition_values.h"
 #include "wfp_filters.h"
 
+namespace wfp = win_constants::wfp;
+
 namespace mvutils {
 
 namespace {
@@ -246,9 +248,9 @@ void AllowSites(HANDLE engine, const std::vector<std::wstring>& site_ips) {
 NetworkStatus RemoveAllOwnFilters(HANDLE engine) {
   // Reports the second pass alone: it takes every filter of ours, a block the
   // first pass left included, so it alone says whether any was left behind.
-  BestEffort(DeleteOwnFilters(engine, FWPM_SUBLAYER_UNIVERSAL,
+  BestEffort(DeleteOwnFilters(engine, wfp::kSublayerUniversal,
                               std::wstring(kFilterNamePrefix) + L"Block"));
-  return DeleteOwnFilters(engine, FWPM_SUBLAYER_UNIVERSAL, kFilterNamePrefix);
+  return DeleteOwnFilters(engine, wfp::kSublayerUniversal, kFilterNamePrefix);
 }
 
 // Replaces the self permits, with the operation's lookup: inside an enable,
@@ -267,7 +269,7 @@ NetworkStatus ExcludeSelfWfp(AppIdLookup& identifiers) {
   if (!status.ok()) return status;
   // Goes on when an earlier self permit stays: it permits only the client or
   // the service, which the new ones permit too.
-  BestEffort(DeleteOwnFilters(engine.get(), FWPM_SUBLAYER_UNIVERSAL,
+  BestEffort(DeleteOwnFilters(engine.get(), wfp::kSublayerUniversal,
                               std::wstring(kFilterNamePrefix) + L"Allow Self"));
   const ForApp client{self, identifiers};
   status = ApplyRow(engine.get(), kExcludeSelfRow, &client);
@@ -325,7 +327,7 @@ NetworkStatus EnableKillSwitch(const std::vector<std::wstring>& apps, const std:
   DebugLog(mode);
   // Fails the enable when a filter of an earlier policy could not be deleted:
   // that filter (a block above all) would stay in force beside the new ones.
-  status = DeleteOwnFilters(engine.get(), FWPM_SUBLAYER_UNIVERSAL, kFilterNamePrefix);
+  status = DeleteOwnFilters(engine.get(), wfp::kSublayerUniversal, kFilterNamePrefix);
   std::wstring app_texts;
   for (const std::wstring& app : apps) app_texts += app;
   DebugLog(L"killSwitchEnable. " + mode + L" " + app_texts);

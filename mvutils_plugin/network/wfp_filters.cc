@@ -6,6 +6,8 @@
 #include "app_id_lookup.h"
 #include "condition_values.h"
 
+namespace wfp = win_constants::wfp;
+
 namespace mvutils {
 
 namespace {
@@ -33,7 +35,7 @@ FWP_V4_ADDR_AND_MASK* Mutable(const FWP_V4_ADDR_AND_MASK* entry) {
 bool LacksAppIdentifier(const FWPM_FILTER0& filter) {
   for (UINT32 i = 0; i < filter.numFilterConditions; ++i) {
     const FWPM_FILTER_CONDITION0& condition = filter.filterCondition[i];
-    if (condition.fieldKey == FWPM_CONDITION_ALE_APP_ID &&
+    if (condition.fieldKey == wfp::kConditionAleAppId &&
         condition.conditionValue.byteBlob == nullptr) {
       return true;
     }
@@ -44,7 +46,8 @@ bool LacksAppIdentifier(const FWPM_FILTER0& filter) {
 }  // namespace
 
 NetworkStatus OpenFilterEngine(win_resources::ScopedWfpEngine& engine) {
-  DWORD status = FwpmEngineOpen0(nullptr, kRpcAuthnWinNt, nullptr, nullptr, engine.receive());
+  DWORD status =
+      FwpmEngineOpen0(nullptr, win_constants::kRpcAuthnWinNt, nullptr, nullptr, engine.receive());
   if (status != 0) {
     DebugLogCode(L"C++: Failed to open WFP engine. Error: ", status);
     engine.release();
@@ -59,8 +62,8 @@ void BuildFilter(FWPM_FILTER0& filter, FilterRecord& record) {
       std::wstring(kFilterNamePrefix) + (block ? L"Block " : L"Allow ") + record.name;
   filter = FWPM_FILTER0{};
   filter.displayData.name = record.display_name.data();
-  filter.layerKey = FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4;
-  filter.subLayerKey = FWPM_SUBLAYER_UNIVERSAL;
+  filter.layerKey = wfp::kLayerAleFlowEstablishedV4;
+  filter.subLayerKey = wfp::kSublayerUniversal;
   filter.weight.type = FWP_UINT64;
   filter.weight.uint64 = &record.weight;
   filter.numFilterConditions = static_cast<UINT32>(record.conditions.size());
@@ -84,19 +87,19 @@ std::wstring AddAppCondition(FilterRecord& filter, const std::wstring& app,
                              AppIdLookup& identifiers) {
   // Drops const from the identifier, which the engine only reads; its record
   // just lacks const.
-  Append(filter, FWPM_CONDITION_ALE_APP_ID, FWP_BYTE_BLOB_TYPE).conditionValue.byteBlob =
+  Append(filter, wfp::kConditionAleAppId, FWP_BYTE_BLOB_TYPE).conditionValue.byteBlob =
       const_cast<FWP_BYTE_BLOB*>(identifiers.Get(app));
   return L"App " + app;
 }
 
 std::wstring AddLocalAddressCondition(FilterRecord& filter, const FWP_V4_ADDR_AND_MASK* entry) {
-  Append(filter, FWPM_CONDITION_IP_LOCAL_ADDRESS, FWP_V4_ADDR_MASK).conditionValue.v4AddrMask =
+  Append(filter, wfp::kConditionIpLocalAddress, FWP_V4_ADDR_MASK).conditionValue.v4AddrMask =
       Mutable(entry);
   return L"IP " + FormatAddressPrefix(entry->addr, entry->mask);
 }
 
 std::wstring AddRemoteAddressCondition(FilterRecord& filter, const FWP_V4_ADDR_AND_MASK* entry) {
-  Append(filter, FWPM_CONDITION_IP_REMOTE_ADDRESS, FWP_V4_ADDR_MASK).conditionValue.v4AddrMask =
+  Append(filter, wfp::kConditionIpRemoteAddress, FWP_V4_ADDR_MASK).conditionValue.v4AddrMask =
       Mutable(entry);
   return L"IP " + FormatAddressPrefix(entry->addr, entry->mask);
 }
@@ -107,19 +110,19 @@ std::wstring AddInterfaceCondition(FilterRecord& filter, const std::wstring& int
     DebugLog(L"C++: Failed to get index for VPN Interface: " + interface_name);
     return std::wstring();
   }
-  Append(filter, FWPM_CONDITION_IP_LOCAL_INTERFACE, FWP_UINT64).conditionValue.uint64 =
+  Append(filter, wfp::kConditionIpLocalInterface, FWP_UINT64).conditionValue.uint64 =
       &filter.interface_luid;
   return L"VPN Interface " + interface_name;
 }
 
 std::wstring AddRemotePortCondition(FilterRecord& filter, uint16_t port) {
-  Append(filter, FWPM_CONDITION_IP_REMOTE_PORT, FWP_UINT16).conditionValue.uint16 = port;
+  Append(filter, wfp::kConditionIpRemotePort, FWP_UINT16).conditionValue.uint16 = port;
   return L"Port " + std::to_wstring(port);
 }
 
 std::wstring AddProtocolCondition(FilterRecord& filter, uint8_t protocol) {
   filter.conditions.clear();
-  Append(filter, FWPM_CONDITION_IP_PROTOCOL, FWP_UINT8).conditionValue.uint8 = protocol;
+  Append(filter, wfp::kConditionIpProtocol, FWP_UINT8).conditionValue.uint8 = protocol;
   return protocol == kIpProtocolTcp ? L"Protocol TCP" : L"Protocol UDP";
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+namespace wfp = win_constants::wfp;
+
 namespace wfp_stand_in {
 
 namespace {
@@ -18,12 +20,12 @@ struct LayerRule {
   bool v6;
 };
 const LayerRule kLayers[] = {
-    {&FWPM_LAYER_ALE_AUTH_CONNECT_V4, "ALE_AUTH_CONNECT_V4", false},
-    {&FWPM_LAYER_ALE_AUTH_CONNECT_V6, "ALE_AUTH_CONNECT_V6", true},
-    {&FWPM_LAYER_ALE_AUTH_RECV_ACCEPT_V4, "ALE_AUTH_RECV_ACCEPT_V4", false},
-    {&FWPM_LAYER_ALE_AUTH_RECV_ACCEPT_V6, "ALE_AUTH_RECV_ACCEPT_V6", true},
-    {&FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4, "ALE_FLOW_ESTABLISHED_V4", false},
-    {&FWPM_LAYER_ALE_FLOW_ESTABLISHED_V6, "ALE_FLOW_ESTABLISHED_V6", true},
+    {&wfp::kLayerAleAuthConnectV4, "ALE_AUTH_CONNECT_V4", false},
+    {&wfp::kLayerAleAuthConnectV6, "ALE_AUTH_CONNECT_V6", true},
+    {&wfp::kLayerAleAuthRecvAcceptV4, "ALE_AUTH_RECV_ACCEPT_V4", false},
+    {&wfp::kLayerAleAuthRecvAcceptV6, "ALE_AUTH_RECV_ACCEPT_V6", true},
+    {&wfp::kLayerAleFlowEstablishedV4, "ALE_FLOW_ESTABLISHED_V4", false},
+    {&wfp::kLayerAleFlowEstablishedV6, "ALE_FLOW_ESTABLISHED_V6", true},
 };
 
 // The fields that all of these layers offer and the value types each accepts
@@ -36,17 +38,17 @@ struct FieldRule {
   bool address;
 };
 const FieldRule kFields[] = {
-    {&FWPM_CONDITION_ALE_APP_ID, "ALE_APP_ID", FWP_BYTE_BLOB_TYPE, FWP_EMPTY, false},
-    {&FWPM_CONDITION_IP_LOCAL_ADDRESS, "IP_LOCAL_ADDRESS", FWP_UINT32, FWP_V4_ADDR_MASK, true},
-    {&FWPM_CONDITION_IP_REMOTE_ADDRESS, "IP_REMOTE_ADDRESS", FWP_UINT32, FWP_V4_ADDR_MASK, true},
-    {&FWPM_CONDITION_IP_LOCAL_INTERFACE, "IP_LOCAL_INTERFACE", FWP_UINT64, FWP_EMPTY, false},
-    {&FWPM_CONDITION_IP_LOCAL_PORT, "IP_LOCAL_PORT", FWP_UINT16, FWP_EMPTY, false},
-    {&FWPM_CONDITION_IP_REMOTE_PORT, "IP_REMOTE_PORT", FWP_UINT16, FWP_EMPTY, false},
-    {&FWPM_CONDITION_IP_PROTOCOL, "IP_PROTOCOL", FWP_UINT8, FWP_EMPTY, false},
+    {&wfp::kConditionAleAppId, "ALE_APP_ID", FWP_BYTE_BLOB_TYPE, FWP_EMPTY, false},
+    {&wfp::kConditionIpLocalAddress, "IP_LOCAL_ADDRESS", FWP_UINT32, FWP_V4_ADDR_MASK, true},
+    {&wfp::kConditionIpRemoteAddress, "IP_REMOTE_ADDRESS", FWP_UINT32, FWP_V4_ADDR_MASK, true},
+    {&wfp::kConditionIpLocalInterface, "IP_LOCAL_INTERFACE", FWP_UINT64, FWP_EMPTY, false},
+    {&wfp::kConditionIpLocalPort, "IP_LOCAL_PORT", FWP_UINT16, FWP_EMPTY, false},
+    {&wfp::kConditionIpRemotePort, "IP_REMOTE_PORT", FWP_UINT16, FWP_EMPTY, false},
+    {&wfp::kConditionIpProtocol, "IP_PROTOCOL", FWP_UINT8, FWP_EMPTY, false},
 };
 
 constexpr UINT32 kKnownFilterFlags =
-    FWPM_FILTER_FLAG_PERSISTENT | FWPM_FILTER_FLAG_BOOTTIME | FWPM_FILTER_FLAG_CLEAR_ACTION_RIGHT;
+    wfp::kFilterFlagPersistent | wfp::kFilterFlagBoottime | wfp::kFilterFlagClearActionRight;
 
 const LayerRule* FindLayer(const GUID& layer) {
   for (const LayerRule& rule : kLayers) {
@@ -289,7 +291,7 @@ FWPM_FILTER0** LayOut(const StoredFilter* const* filters, size_t count, Arena& a
 DWORD CheckFilter(const FWPM_FILTER0& filter) {
   if (filter.displayData.name == nullptr) return static_cast<DWORD>(FWP_E_NULL_DISPLAY_NAME);
   if ((filter.flags & ~kKnownFilterFlags) != 0) return static_cast<DWORD>(FWP_E_INVALID_FLAGS);
-  constexpr UINT32 kLifetimeFlags = FWPM_FILTER_FLAG_PERSISTENT | FWPM_FILTER_FLAG_BOOTTIME;
+  constexpr UINT32 kLifetimeFlags = wfp::kFilterFlagPersistent | wfp::kFilterFlagBoottime;
   if ((filter.flags & kLifetimeFlags) == kLifetimeFlags) {
     return static_cast<DWORD>(FWP_E_INVALID_FLAGS);
   }
@@ -340,7 +342,7 @@ DWORD StoreFilter(const FWPM_FILTER0& filter, uint64_t id, const GUID& key, Stor
   slot.name_length = static_cast<uint32_t>(name_length);
   slot.key = key;
   slot.layer = filter.layerKey;
-  slot.sublayer = filter.subLayerKey == GUID{} ? FWPM_SUBLAYER_UNIVERSAL : filter.subLayerKey;
+  slot.sublayer = filter.subLayerKey == GUID{} ? wfp::kSublayerUniversal : filter.subLayerKey;
   slot.flags = filter.flags;
   slot.action = filter.action.type;
   slot.weight_type = filter.weight.type;
@@ -415,7 +417,7 @@ const char* LayerName(const GUID& layer) {
 }
 
 const char* SublayerName(const GUID& sublayer) {
-  return sublayer == FWPM_SUBLAYER_UNIVERSAL ? "UNIVERSAL" : nullptr;
+  return sublayer == wfp::kSublayerUniversal ? "UNIVERSAL" : nullptr;
 }
 
 const char* FieldName(const GUID& field) {

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+namespace wfp = win_constants::wfp;
+
 namespace wfp_stand_in {
 
 namespace {
@@ -47,13 +49,13 @@ StoreData* MapStore() {
 
 // The engine's own sublayer, there from the start and never deleted.
 void AddBuiltinSublayers(StoreData& store) {
-  if (FindSublayer(store, FWPM_SUBLAYER_UNIVERSAL) != nullptr) return;
+  if (FindSublayer(store, wfp::kSublayerUniversal) != nullptr) return;
   for (StoredSublayer& slot : store.sublayers) {
     if (slot.in_use != 0) continue;
     slot = StoredSublayer{};
     slot.in_use = 1;
     slot.builtin = 1;
-    slot.key = FWPM_SUBLAYER_UNIVERSAL;
+    slot.key = wfp::kSublayerUniversal;
     slot.weight = kUniversalSublayerWeight;
     constexpr wchar_t kName[] = L"WFP Built-in Universal Sublayer";
     slot.name_length = static_cast<uint32_t>(std::size(kName) - 1);
@@ -120,7 +122,7 @@ StoreLock::~StoreLock() {
 }
 
 StoredSublayer* FindSublayer(StoreData& store, const GUID& key) {
-  const GUID& wanted = key == GUID{} ? FWPM_SUBLAYER_UNIVERSAL : key;
+  const GUID& wanted = key == GUID{} ? wfp::kSublayerUniversal : key;
   for (StoredSublayer& sublayer : store.sublayers) {
     if (sublayer.in_use != 0 && sublayer.key == wanted) return &sublayer;
   }
@@ -135,7 +137,7 @@ void RestartEngine(StoreData& store, WfpStandInRestartReport* report) {
   WfpStandInRestartReport counts{};
   for (StoredSublayer& sublayer : store.sublayers) {
     if (sublayer.in_use == 0) continue;
-    if (sublayer.builtin != 0 || (sublayer.flags & FWPM_SUBLAYER_FLAG_PERSISTENT) != 0) {
+    if (sublayer.builtin != 0 || (sublayer.flags & wfp::kSublayerFlagPersistent) != 0) {
       ++counts.sublayers_kept;
       continue;
     }
@@ -149,10 +151,10 @@ void RestartEngine(StoreData& store, WfpStandInRestartReport* report) {
     if (filter.id == 0) continue;
     // A boot window lasts one boot: what acted at the last one is gone.
     if (filter.boot_window_only != 0) continue;
-    if ((filter.flags & FWPM_FILTER_FLAG_BOOTTIME) != 0) {
+    if ((filter.flags & wfp::kFilterFlagBoottime) != 0) {
       filter.boot_window_only = 1;
       ++counts.boottime_filters_until_start;
-    } else if ((filter.flags & FWPM_FILTER_FLAG_PERSISTENT) != 0) {
+    } else if ((filter.flags & wfp::kFilterFlagPersistent) != 0) {
       ++counts.persistent_filters_kept;
     } else {
       ++(filter.dynamic_session != 0 ? counts.dynamic_filters_removed
@@ -177,8 +179,8 @@ void RestartEngine(StoreData& store, WfpStandInRestartReport* report) {
 }
 
 void NoteFilterChange(StoreData& store, const GUID& layer) {
-  if (layer == FWPM_LAYER_ALE_AUTH_CONNECT_V4) ++store.connect_changes[0];
-  if (layer == FWPM_LAYER_ALE_AUTH_CONNECT_V6) ++store.connect_changes[1];
+  if (layer == wfp::kLayerAleAuthConnectV4) ++store.connect_changes[0];
+  if (layer == wfp::kLayerAleAuthConnectV6) ++store.connect_changes[1];
 }
 
 void RemoveFilter(StoreData& store, StoredFilter& filter) {

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <vector>
 
+namespace wfp = win_constants::wfp;
+
 namespace wfp_stand_in {
 
 namespace {
@@ -20,8 +22,8 @@ struct FamilyLayers {
   const GUID* flow_established;
 };
 const FamilyLayers kOutboundLayers[] = {
-    {&FWPM_LAYER_ALE_AUTH_CONNECT_V4, &FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4},
-    {&FWPM_LAYER_ALE_AUTH_CONNECT_V6, &FWPM_LAYER_ALE_FLOW_ESTABLISHED_V6},
+    {&wfp::kLayerAleAuthConnectV4, &wfp::kLayerAleFlowEstablishedV4},
+    {&wfp::kLayerAleAuthConnectV6, &wfp::kLayerAleFlowEstablishedV6},
 };
 
 constexpr uint8_t kTcp = 6;
@@ -35,7 +37,7 @@ bool ConditionHolds(const StoredFilter& filter, const StoredCondition& condition
                     const WfpStandInFlow& flow, const std::wstring& app_id) {
   if (condition.match_type != FWP_MATCH_EQUAL) return false;
   const GUID& field = condition.field;
-  if (field == FWPM_CONDITION_ALE_APP_ID) {
+  if (field == wfp::kConditionAleAppId) {
     if (app_id.empty()) return false;
     size_t bytes = (app_id.size() + 1) * sizeof(wchar_t);
     return condition.blob_size == bytes &&
@@ -43,14 +45,14 @@ bool ConditionHolds(const StoredFilter& filter, const StoredCondition& condition
   }
   // Address conditions exist only at the IPv4 layers (the engine refuses
   // IPv6 values here).
-  if (field == FWPM_CONDITION_IP_REMOTE_ADDRESS)
+  if (field == wfp::kConditionIpRemoteAddress)
     return flow.family == kWfpStandInIpv4 && AddressMatches(condition, flow.remote_address);
-  if (field == FWPM_CONDITION_IP_LOCAL_ADDRESS)
+  if (field == wfp::kConditionIpLocalAddress)
     return flow.family == kWfpStandInIpv4 && AddressMatches(condition, flow.local_address);
-  if (field == FWPM_CONDITION_IP_LOCAL_INTERFACE) return condition.scalar == flow.local_interface;
-  if (field == FWPM_CONDITION_IP_REMOTE_PORT) return condition.scalar == flow.remote_port;
-  if (field == FWPM_CONDITION_IP_LOCAL_PORT) return condition.scalar == flow.local_port;
-  if (field == FWPM_CONDITION_IP_PROTOCOL) return condition.scalar == flow.protocol;
+  if (field == wfp::kConditionIpLocalInterface) return condition.scalar == flow.local_interface;
+  if (field == wfp::kConditionIpRemotePort) return condition.scalar == flow.remote_port;
+  if (field == wfp::kConditionIpLocalPort) return condition.scalar == flow.local_port;
+  if (field == wfp::kConditionIpProtocol) return condition.scalar == flow.protocol;
   return false;
 }
 
@@ -99,7 +101,7 @@ const StoredFilter* SublayerDecision(const StoreData& store, const GUID& layer,
 // the action right.
 bool IsHard(const StoredFilter& filter) {
   return filter.action == FWP_ACTION_BLOCK ||
-         (filter.flags & FWPM_FILTER_FLAG_CLEAR_ACTION_RIGHT) != 0;
+         (filter.flags & wfp::kFilterFlagClearActionRight) != 0;
 }
 
 // Arbitration across the sublayers of one layer, heaviest first, carrying the

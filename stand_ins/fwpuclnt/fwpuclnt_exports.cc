@@ -25,6 +25,8 @@
 #include "include/wfp_stand_in.h"
 #include "sublayer_records.h"
 
+namespace wfp = win_constants::wfp;
+
 namespace wfp_stand_in {
 namespace {
 
@@ -151,8 +153,8 @@ DWORD CheckDeleteRights(const EngineSession& engine, uint64_t owner) {
 // sublayer must come from that same session.
 DWORD CheckLifetime(const EngineSession& engine, const FWPM_FILTER0& filter,
                     const StoredSublayer& sublayer) {
-  bool sublayer_lasts = sublayer.builtin != 0 || (sublayer.flags & FWPM_SUBLAYER_FLAG_PERSISTENT);
-  if ((filter.flags & FWPM_FILTER_FLAG_PERSISTENT) != 0 && !sublayer_lasts) {
+  bool sublayer_lasts = sublayer.builtin != 0 || (sublayer.flags & wfp::kSublayerFlagPersistent);
+  if ((filter.flags & wfp::kFilterFlagPersistent) != 0 && !sublayer_lasts) {
     return static_cast<DWORD>(FWP_E_LIFETIME_MISMATCH);
   }
   if (sublayer.dynamic_session != 0 && (!engine.dynamic || sublayer.dynamic_session != engine.id)) {
@@ -262,7 +264,7 @@ bool EnumeratedBy(const FWPM_FILTER_ENUM_TEMPLATE0* t, const StoredFilter& filte
   // A zero layer key stands for every layer.
   if (t->layerKey != GUID{} && t->layerKey != filter.layer) return false;
   if ((filter.action & t->actionMask) == 0) return false;
-  bool boottime = (filter.flags & FWPM_FILTER_FLAG_BOOTTIME) != 0;
+  bool boottime = (filter.flags & wfp::kFilterFlagBoottime) != 0;
   if ((t->flags & FWP_FILTER_ENUM_FLAG_BOOTTIME_ONLY) != 0) return boottime;
   if (boottime && (t->flags & FWP_FILTER_ENUM_FLAG_INCLUDE_BOOTTIME) == 0) return false;
   return true;
@@ -300,10 +302,10 @@ WFP_EXPORT DWORD WINAPI FwpmEngineOpen0(const wchar_t* serverName, UINT32 authnS
   if (engineHandle == nullptr) return ERROR_INVALID_PARAMETER;
   // Only the local engine exists here.
   if (serverName != nullptr && serverName[0] != L'\0') return EPT_S_NOT_REGISTERED;
-  if (authnService != kRpcAuthnWinNt && authnService != kRpcAuthnDefault) {
+  if (authnService != win_constants::kRpcAuthnWinNt && authnService != kRpcAuthnDefault) {
     return ERROR_INVALID_PARAMETER;
   }
-  bool dynamic = session != nullptr && (session->flags & FWPM_SESSION_FLAG_DYNAMIC) != 0;
+  bool dynamic = session != nullptr && (session->flags & wfp::kSessionFlagDynamic) != 0;
   uint64_t id = store.next_session++;
   if (dynamic && !AddDynamicSession(store, id)) return ERROR_NOT_ENOUGH_MEMORY;
   auto* engine = new EngineSession{store.generation, id, dynamic};
@@ -351,7 +353,7 @@ WFP_EXPORT DWORD WINAPI FwpmFilterAdd0(HANDLE engineHandle, const FWPM_FILTER0* 
   if (filter == nullptr) return static_cast<DWORD>(FWP_E_NULL_POINTER);
   DWORD status = CheckFilter(*filter);
   if (status != 0) return status;
-  if (engine.dynamic && (filter->flags & FWPM_FILTER_FLAG_PERSISTENT) != 0) {
+  if (engine.dynamic && (filter->flags & wfp::kFilterFlagPersistent) != 0) {
     return static_cast<DWORD>(FWP_E_DYNAMIC_SESSION_IN_PROGRESS);
   }
   // A zero sublayer key means the default one, the universal sublayer.
@@ -472,7 +474,7 @@ WFP_EXPORT DWORD WINAPI FwpmSubLayerAdd0(HANDLE engineHandle, const FWPM_SUBLAYE
   if (subLayer == nullptr) return static_cast<DWORD>(FWP_E_NULL_POINTER);
   DWORD status = CheckSublayer(*subLayer);
   if (status != 0) return status;
-  if (engine.dynamic && (subLayer->flags & FWPM_SUBLAYER_FLAG_PERSISTENT) != 0) {
+  if (engine.dynamic && (subLayer->flags & wfp::kSublayerFlagPersistent) != 0) {
     return static_cast<DWORD>(FWP_E_DYNAMIC_SESSION_IN_PROGRESS);
   }
   GUID key = subLayer->subLayerKey;

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <cwchar>
 
+namespace wfp = win_constants::wfp;
+
 namespace wfp_stand_in {
 
 namespace {
 
-constexpr UINT32 kKnownSublayerFlags = FWPM_SUBLAYER_FLAG_PERSISTENT;
+constexpr UINT32 kKnownSublayerFlags = wfp::kSublayerFlagPersistent;
 
 size_t Aligned(size_t offset) { return (offset + 15) & ~size_t{15}; }
 

@@ -34,6 +34,8 @@
 #include "network/kill_switch.h"
 #include "network/nrpt_rules.h"
 
+namespace wfp = win_constants::wfp;
+
 namespace mvutils_test {
 namespace {
 
@@ -239,7 +241,9 @@ TEST(AllocationFailureTest, InventoryEntriesAnswerTheirEmptyResult) {
 std::vector<std::wstring> OwnFilterNames() {
   std::vector<std::wstring> names;
   win_resources::ScopedWfpEngine engine;
-  EXPECT_EQ(FwpmEngineOpen0(nullptr, kRpcAuthnWinNt, nullptr, nullptr, engine.receive()), 0u);
+  EXPECT_EQ(
+      FwpmEngineOpen0(nullptr, win_constants::kRpcAuthnWinNt, nullptr, nullptr, engine.receive()),
+      0u);
   HANDLE enumeration = nullptr;
   EXPECT_EQ(FwpmFilterCreateEnumHandle0(engine.get(), nullptr, &enumeration), 0u);
   UINT32 count = 0;
@@ -250,7 +254,7 @@ std::vector<std::wstring> OwnFilterNames() {
     for (UINT32 i = 0; i < count; ++i) {
       const FWPM_FILTER0& filter = *page.get()[i];
       const std::wstring name = filter.displayData.name ? filter.displayData.name : L"";
-      if (filter.subLayerKey == FWPM_SUBLAYER_UNIVERSAL && name.rfind(L"Mirovel V2 ", 0) == 0) {
+      if (filter.subLayerKey == wfp::kSublayerUniversal && name.rfind(L"Mirovel V2 ", 0) == 0) {
         names.push_back(name);
       }
     }

@@ -8,20 +8,23 @@
 
 #include <string>
 
+namespace wfp = win_constants::wfp;
+
 int wmain() {
   FWPM_SESSION0 session{};
-  session.flags = FWPM_SESSION_FLAG_DYNAMIC;
+  session.flags = wfp::kSessionFlagDynamic;
   HANDLE engine = nullptr;
-  if (FwpmEngineOpen0(nullptr, kRpcAuthnWinNt, nullptr, &session, &engine) != 0) return 1;
+  if (FwpmEngineOpen0(nullptr, win_constants::kRpcAuthnWinNt, nullptr, &session, &engine) != 0)
+    return 1;
   std::wstring name = L"Dynamic session fixture permit";
   FWPM_FILTER_CONDITION0 condition{};
-  condition.fieldKey = FWPM_CONDITION_IP_REMOTE_PORT;
+  condition.fieldKey = wfp::kConditionIpRemotePort;
   condition.matchType = FWP_MATCH_EQUAL;
   condition.conditionValue.type = FWP_UINT16;
   condition.conditionValue.uint16 = 9;
   FWPM_FILTER0 filter{};
   filter.displayData.name = name.data();
-  filter.layerKey = FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4;
+  filter.layerKey = wfp::kLayerAleFlowEstablishedV4;
   filter.numFilterConditions = 1;
   filter.filterCondition = &condition;
   filter.action.type = FWP_ACTION_PERMIT;

@@ -12,6 +12,8 @@
 #include <win_constants/sdk_constants.h>
 #include <win_resources/scoped_wfp.h>
 
+namespace wfp = win_constants::wfp;
+
 namespace mvutils_test {
 
 namespace {
@@ -26,13 +28,13 @@ const struct {
   const GUID* field;
   const wchar_t* name;
 } kFieldNames[] = {
-    {&FWPM_CONDITION_ALE_APP_ID, L"ALE_APP_ID"},
-    {&FWPM_CONDITION_IP_LOCAL_ADDRESS, L"IP_LOCAL_ADDRESS"},
-    {&FWPM_CONDITION_IP_REMOTE_ADDRESS, L"IP_REMOTE_ADDRESS"},
-    {&FWPM_CONDITION_IP_LOCAL_INTERFACE, L"IP_LOCAL_INTERFACE"},
-    {&FWPM_CONDITION_IP_LOCAL_PORT, L"IP_LOCAL_PORT"},
-    {&FWPM_CONDITION_IP_REMOTE_PORT, L"IP_REMOTE_PORT"},
-    {&FWPM_CONDITION_IP_PROTOCOL, L"IP_PROTOCOL"},
+    {&wfp::kConditionAleAppId, L"ALE_APP_ID"},
+    {&wfp::kConditionIpLocalAddress, L"IP_LOCAL_ADDRESS"},
+    {&wfp::kConditionIpRemoteAddress, L"IP_REMOTE_ADDRESS"},
+    {&wfp::kConditionIpLocalInterface, L"IP_LOCAL_INTERFACE"},
+    {&wfp::kConditionIpLocalPort, L"IP_LOCAL_PORT"},
+    {&wfp::kConditionIpRemotePort, L"IP_REMOTE_PORT"},
+    {&wfp::kConditionIpProtocol, L"IP_PROTOCOL"},
 };
 
 std::wstring ConditionText(const FWPM_FILTER_CONDITION0& condition) {
@@ -68,7 +70,8 @@ std::wstring ConditionText(const FWPM_FILTER_CONDITION0& condition) {
 std::vector<FilterView> ListFilters() {
   std::vector<FilterView> filters;
   ScopedWfpEngine engine;
-  EXPECT_EQ(0u, FwpmEngineOpen0(nullptr, kRpcAuthnWinNt, nullptr, nullptr, engine.receive()));
+  EXPECT_EQ(0u, FwpmEngineOpen0(nullptr, win_constants::kRpcAuthnWinNt, nullptr, nullptr,
+                                engine.receive()));
   HANDLE enumeration = nullptr;
   EXPECT_EQ(0u, FwpmFilterCreateEnumHandle0(engine.get(), nullptr, &enumeration));
   UINT32 count = 0;
@@ -108,7 +111,7 @@ std::vector<FilterView> AddedFilters() {
 std::vector<FilterView> OwnFilters() {
   std::vector<FilterView> own;
   for (FilterView& filter : AddedFilters()) {
-    if (filter.sublayer == FWPM_SUBLAYER_UNIVERSAL && filter.name.rfind(L"Mirovel V2 ", 0) == 0) {
+    if (filter.sublayer == wfp::kSublayerUniversal && filter.name.rfind(L"Mirovel V2 ", 0) == 0) {
       own.push_back(filter);
     }
   }
@@ -141,7 +144,8 @@ uint64_t VpnAdapterLuid() {
 
 DWORD AddForeignFilter(const ForeignFilter& foreign) {
   ScopedWfpEngine engine;
-  DWORD status = FwpmEngineOpen0(nullptr, kRpcAuthnWinNt, nullptr, nullptr, engine.receive());
+  DWORD status =
+      FwpmEngineOpen0(nullptr, win_constants::kRpcAuthnWinNt, nullptr, nullptr, engine.receive());
   if (status != 0) return status;
   std::vector<FWPM_FILTER_CONDITION0> conditions;
   auto append = [&](const GUID& field, FWP_DATA_TYPE type) -> FWP_CONDITION_VALUE0& {
@@ -154,20 +158,20 @@ DWORD AddForeignFilter(const ForeignFilter& foreign) {
   };
   conditions.reserve(2);
   if (foreign.remote_port != 0) {
-    append(FWPM_CONDITION_IP_REMOTE_PORT, FWP_UINT16).uint16 = foreign.remote_port;
+    append(wfp::kConditionIpRemotePort, FWP_UINT16).uint16 = foreign.remote_port;
   }
   ScopedWfpMemory<FWP_BYTE_BLOB> identifier;
   if (!foreign.app.empty()) {
     status = FwpmGetAppIdFromFileName0(foreign.app.c_str(), identifier.receive());
     if (status != 0) return status;
-    append(FWPM_CONDITION_ALE_APP_ID, FWP_BYTE_BLOB_TYPE).byteBlob = identifier.get();
+    append(wfp::kConditionAleAppId, FWP_BYTE_BLOB_TYPE).byteBlob = identifier.get();
   }
   std::wstring text = foreign.name;
   uint64_t weight = foreign.weight;
   FWPM_FILTER0 filter{};
   filter.displayData.name = text.data();
   filter.flags = foreign.flags;
-  filter.layerKey = foreign.layer == GUID{} ? FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4 : foreign.layer;
+  filter.layerKey = foreign.layer == GUID{} ? wfp::kLayerAleFlowEstablishedV4 : foreign.layer;
   filter.subLayerKey = foreign.sublayer;
   filter.weight.type = FWP_UINT64;
   filter.weight.uint64 = &weight;
@@ -186,7 +190,8 @@ void AddRawFilter(const std::wstring& name, uint16_t port) {
 
 DWORD AddSublayer(const GUID& key, const std::wstring& name, uint16_t weight) {
   ScopedWfpEngine engine;
-  DWORD status = FwpmEngineOpen0(nullptr, kRpcAuthnWinNt, nullptr, nullptr, engine.receive());
+  DWORD status =
+      FwpmEngineOpen0(nullptr, win_constants::kRpcAuthnWinNt, nullptr, nullptr, engine.receive());
   if (status != 0) return status;
   std::wstring text = name;
   FWPM_SUBLAYER0 sublayer{};

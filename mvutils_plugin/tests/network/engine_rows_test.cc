@@ -20,6 +20,8 @@
 
 #include "engine_fixture.h"
 
+namespace wfp = win_constants::wfp;
+
 namespace mvutils_test {
 namespace {
 
@@ -41,10 +43,10 @@ struct Cond {
   uint32_t address = 0;
   uint32_t mask = 0;
 };
-Cond RemotePort(uint16_t port) { return {&FWPM_CONDITION_IP_REMOTE_PORT, port}; }
-Cond Protocol(uint8_t protocol) { return {&FWPM_CONDITION_IP_PROTOCOL, 0, protocol}; }
+Cond RemotePort(uint16_t port) { return {&wfp::kConditionIpRemotePort, port}; }
+Cond Protocol(uint8_t protocol) { return {&wfp::kConditionIpProtocol, 0, protocol}; }
 Cond Remote(uint32_t address, uint32_t mask) {
-  return {&FWPM_CONDITION_IP_REMOTE_ADDRESS, 0, 0, address, mask};
+  return {&wfp::kConditionIpRemoteAddress, 0, 0, address, mask};
 }
 
 struct TestFilter {
@@ -62,7 +64,8 @@ struct TestFilter {
 DWORD Add(const TestFilter& wanted, UINT64* id = nullptr, HANDLE engine = nullptr) {
   ScopedWfpEngine own;
   if (engine == nullptr) {
-    DWORD status = FwpmEngineOpen0(nullptr, kRpcAuthnWinNt, nullptr, nullptr, own.receive());
+    DWORD status =
+        FwpmEngineOpen0(nullptr, win_constants::kRpcAuthnWinNt, nullptr, nullptr, own.receive());
     if (status != 0) return status;
     engine = own.get();
   }
@@ -73,10 +76,10 @@ DWORD Add(const TestFilter& wanted, UINT64* id = nullptr, HANDLE engine = nullpt
     FWPM_FILTER_CONDITION0& to = records[i];
     to.fieldKey = *from.field;
     to.matchType = FWP_MATCH_EQUAL;
-    if (*from.field == FWPM_CONDITION_IP_REMOTE_PORT) {
+    if (*from.field == wfp::kConditionIpRemotePort) {
       to.conditionValue.type = FWP_UINT16;
       to.conditionValue.uint16 = from.port;
-    } else if (*from.field == FWPM_CONDITION_IP_PROTOCOL) {
+    } else if (*from.field == wfp::kConditionIpProtocol) {
       to.conditionValue.type = FWP_UINT8;
       to.conditionValue.uint8 = from.protocol;
     } else {
@@ -90,7 +93,7 @@ DWORD Add(const TestFilter& wanted, UINT64* id = nullptr, HANDLE engine = nullpt
   FWPM_FILTER0 filter{};
   filter.displayData.name = name.data();
   filter.flags = wanted.flags;
-  filter.layerKey = wanted.layer == GUID{} ? FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4 : wanted.layer;
+  filter.layerKey = wanted.layer == GUID{} ? wfp::kLayerAleFlowEstablishedV4 : wanted.layer;
   filter.subLayerKey = wanted.sublayer;
   filter.weight.type = wanted.weight_type;
   if (wanted.weight_type == FWP_UINT64) filter.weight.uint64 = &weight;
@@ -188,7 +191,8 @@ TEST_F(EngineRowsTest, EnumerationGivesTheWeightTheEngineAssigned) {
   }
   std::map<std::wstring, uint64_t> effective;
   ScopedWfpEngine engine;
-  ASSERT_EQ(0u, FwpmEngineOpen0(nullptr, kRpcAuthnWinNt, nullptr, nullptr, engine.receive()));
+  ASSERT_EQ(0u, FwpmEngineOpen0(nullptr, win_constants::kRpcAuthnWinNt, nullptr, nullptr,
+                                engine.receive()));
   HANDLE enumeration = nullptr;
   ASSERT_EQ(0u, FwpmFilterCreateEnumHandle0(engine.get(), nullptr, &enumeration));
   for (;;) {
@@ -220,7 +224,7 @@ TEST_F(EngineRowsTest, EnumerationGivesTheWeightTheEngineAssigned) {
 // Filter Arbitration: the walk across sublayers carries the action and its
 // write right. Within a sublayer the heaviest matching filter decides.
 TEST_F(EngineRowsTest, TheSublayerWalkCarriesTheActionAndItsWriteRight) {
-  const uint32_t kHard = FWPM_FILTER_FLAG_CLEAR_ACTION_RIGHT;
+  const uint32_t kHard = wfp::kFilterFlagClearActionRight;
   const struct {
     const char* label;
     std::vector<TestFilter> filters;
@@ -275,12 +279,12 @@ TEST_F(EngineRowsTest, WhenADecisionAppliesFollowsTheLayer) {
     uint8_t protocol;
     uint32_t applies;
   } rows[] = {
-      {"TCP block at flow-established", FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4, true, 6,
+      {"TCP block at flow-established", wfp::kLayerAleFlowEstablishedV4, true, 6,
        kWfpAfterHandshake},
-      {"UDP block at flow-established", FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4, true, 17,
+      {"UDP block at flow-established", wfp::kLayerAleFlowEstablishedV4, true, 17,
        kWfpFromFirstPacket},
-      {"TCP block at connect", FWPM_LAYER_ALE_AUTH_CONNECT_V4, true, 6, kWfpFromFirstPacket},
-      {"TCP permit at flow-established", FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4, false, 6,
+      {"TCP block at connect", wfp::kLayerAleAuthConnectV4, true, 6, kWfpFromFirstPacket},
+      {"TCP permit at flow-established", wfp::kLayerAleFlowEstablishedV4, false, 6,
        kWfpFromFirstPacket},
   };
   for (const auto& row : rows) {
@@ -313,7 +317,7 @@ TEST_F(EngineRowsTest, AFlowOpenedBeforeAPolicyChange) {
   EXPECT_EQ(uint32_t{kWfpExistingFlowKept}, verdict.applies);
 
   TestFilter connect{
-      L"Rows connect block", {RemotePort(8443)}, true, kHeavy, FWPM_LAYER_ALE_AUTH_CONNECT_V4};
+      L"Rows connect block", {RemotePort(8443)}, true, kHeavy, wfp::kLayerAleAuthConnectV4};
   ASSERT_EQ(0u, Add(connect));
   verdict = Judge(flow);
   EXPECT_FALSE(verdict.permitted);
@@ -344,7 +348,7 @@ TEST_F(EngineRowsTest, AnIpv6FlowMeetsOnlyTheIpv6Layers) {
   EXPECT_TRUE(verdict.permitted);
   EXPECT_EQ(uint32_t{kWfpNoFilterApplies}, verdict.applies);
   TestFilter v6{
-      L"Rows v6 block", {RemotePort(8443)}, true, kHeavy, FWPM_LAYER_ALE_FLOW_ESTABLISHED_V6};
+      L"Rows v6 block", {RemotePort(8443)}, true, kHeavy, wfp::kLayerAleFlowEstablishedV6};
   ASSERT_EQ(0u, Add(v6));
   verdict = Judge(flow);
   EXPECT_FALSE(verdict.permitted);
@@ -357,16 +361,17 @@ TEST_F(EngineRowsTest, TheEnumerationTemplateRestrictsOrIsRefused) {
   ASSERT_EQ(0u, Add({L"Rows permit 1", {RemotePort(8443)}, false, kLight, {}, FWP_UINT64, 5}));
   ASSERT_EQ(0u, Add({L"Rows block 2", {RemotePort(8443)}, true, kLight, {}, FWP_UINT64, 7}));
   TestFilter connect{
-      L"Rows connect", {RemotePort(8443)}, false, kLight, FWPM_LAYER_ALE_AUTH_CONNECT_V4};
+      L"Rows connect", {RemotePort(8443)}, false, kLight, wfp::kLayerAleAuthConnectV4};
   connect.weight = 0xFFFFFFFFFFFFFF00ull;
   ASSERT_EQ(0u, Add(connect));
   TestFilter boottime{L"Rows boot-time", {RemotePort(8443)}, true};
-  boottime.flags = FWPM_FILTER_FLAG_BOOTTIME;
+  boottime.flags = wfp::kFilterFlagBoottime;
   boottime.weight = 3;
   ASSERT_EQ(0u, Add(boottime));
 
   ScopedWfpEngine engine;
-  ASSERT_EQ(0u, FwpmEngineOpen0(nullptr, kRpcAuthnWinNt, nullptr, nullptr, engine.receive()));
+  ASSERT_EQ(0u, FwpmEngineOpen0(nullptr, win_constants::kRpcAuthnWinNt, nullptr, nullptr,
+                                engine.receive()));
   // The names enumerated with t that begin with "Rows ", in order; the
   // creation's result in *status.
   auto names = [&](const FWPM_FILTER_ENUM_TEMPLATE0& t, DWORD* status) {
@@ -394,7 +399,7 @@ TEST_F(EngineRowsTest, TheEnumerationTemplateRestrictsOrIsRefused) {
   EXPECT_EQ((Names{L"Rows permit 1", L"Rows block 2", L"Rows connect"}), names(all, &status));
 
   FWPM_FILTER_ENUM_TEMPLATE0 t = all;
-  t.layerKey = FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4;
+  t.layerKey = wfp::kLayerAleFlowEstablishedV4;
   t.flags = FWP_FILTER_ENUM_FLAG_SORTED | FWP_FILTER_ENUM_FLAG_INCLUDE_BOOTTIME;
   EXPECT_EQ((Names{L"Rows block 2", L"Rows permit 1", L"Rows boot-time"}), names(t, &status));
   t.flags = FWP_FILTER_ENUM_FLAG_BOOTTIME_ONLY;
@@ -409,7 +414,7 @@ TEST_F(EngineRowsTest, TheEnumerationTemplateRestrictsOrIsRefused) {
   EXPECT_EQ(0u, status);
 
   FWPM_FILTER_CONDITION0 condition{};
-  condition.fieldKey = FWPM_CONDITION_IP_REMOTE_PORT;
+  condition.fieldKey = wfp::kConditionIpRemotePort;
   condition.matchType = FWP_MATCH_EQUAL;
   condition.conditionValue.type = FWP_UINT16;
   condition.conditionValue.uint16 = 8443;
@@ -481,26 +486,28 @@ TEST_F(EngineRowsTest, ARestartKeepsOnlyPersistentFilters) {
       0x4d1c7a20, 0x1e2b, 0x4f6a, {0x9c, 0x11, 0x70, 0x2e, 0x5a, 0x10, 0x01, 0x04}};
   ScopedWfpEngine dynamic;
   FWPM_SESSION0 session{};
-  session.flags = FWPM_SESSION_FLAG_DYNAMIC;
-  ASSERT_EQ(0u, FwpmEngineOpen0(nullptr, kRpcAuthnWinNt, nullptr, &session, dynamic.receive()));
+  session.flags = wfp::kSessionFlagDynamic;
+  ASSERT_EQ(0u, FwpmEngineOpen0(nullptr, win_constants::kRpcAuthnWinNt, nullptr, &session,
+                                dynamic.receive()));
   ASSERT_EQ(0u, Add({L"Rows dynamic", {RemotePort(8443)}, true}, nullptr, dynamic.get()));
   ASSERT_EQ(0u, Add({L"Rows static", {RemotePort(8443)}, true}));
   {
     ScopedWfpEngine statics;
-    ASSERT_EQ(0u, FwpmEngineOpen0(nullptr, kRpcAuthnWinNt, nullptr, nullptr, statics.receive()));
+    ASSERT_EQ(0u, FwpmEngineOpen0(nullptr, win_constants::kRpcAuthnWinNt, nullptr, nullptr,
+                                  statics.receive()));
     std::wstring name = L"Rows kept sublayer";
     FWPM_SUBLAYER0 kept{};
     kept.subLayerKey = kKept;
     kept.displayData.name = name.data();
-    kept.flags = FWPM_SUBLAYER_FLAG_PERSISTENT;
+    kept.flags = wfp::kSublayerFlagPersistent;
     kept.weight = 0xD000;
     ASSERT_EQ(0u, FwpmSubLayerAdd0(statics.get(), &kept, nullptr));
   }
   TestFilter persistent{L"Rows persistent", {RemotePort(9443)}, true, kKept};
-  persistent.flags = FWPM_FILTER_FLAG_PERSISTENT;
+  persistent.flags = wfp::kFilterFlagPersistent;
   ASSERT_EQ(0u, Add(persistent));
   TestFilter boottime{L"Rows boot-time", {RemotePort(7443)}, true};
-  boottime.flags = FWPM_FILTER_FLAG_BOOTTIME;
+  boottime.flags = wfp::kFilterFlagBoottime;
   ASSERT_EQ(0u, Add(boottime));
 
   WfpStandInRestartReport report{};

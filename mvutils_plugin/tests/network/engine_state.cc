@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace wfp = win_constants::wfp;
+
 namespace mvutils_test {
 
 namespace {
@@ -18,7 +20,8 @@ constexpr UINT32 kPageSize = 100;
 
 ScopedWfpEngine OpenEngine() {
   ScopedWfpEngine engine;
-  EXPECT_EQ(0u, FwpmEngineOpen0(nullptr, kRpcAuthnWinNt, nullptr, nullptr, engine.receive()));
+  EXPECT_EQ(0u, FwpmEngineOpen0(nullptr, win_constants::kRpcAuthnWinNt, nullptr, nullptr,
+                                engine.receive()));
   return engine;
 }
 
@@ -100,7 +103,7 @@ struct EngineState::Filter {
   }
 
   bool IsOwn() const {
-    return sublayer == FWPM_SUBLAYER_UNIVERSAL && has_name && name.rfind(kOwnPrefix, 0) == 0;
+    return sublayer == wfp::kSublayerUniversal && has_name && name.rfind(kOwnPrefix, 0) == 0;
   }
 
   DWORD AddTo(HANDLE engine) const {

@@ -20,6 +20,8 @@
 #include "network/kill_switch.h"
 #include "network/wfp_filters.h"
 
+namespace wfp = win_constants::wfp;
+
 namespace mvutils_test {
 namespace {
 
@@ -43,7 +45,7 @@ std::vector<FilterView> ForeignFilters() {
   std::vector<FilterView> foreign;
   for (FilterView& filter : ListFilters()) {
     bool own =
-        filter.sublayer == FWPM_SUBLAYER_UNIVERSAL && filter.name.rfind(L"Mirovel V2 ", 0) == 0;
+        filter.sublayer == wfp::kSublayerUniversal && filter.name.rfind(L"Mirovel V2 ", 0) == 0;
     if (!own) foreign.push_back(filter);
   }
   return foreign;
@@ -87,7 +89,7 @@ TEST_F(ForeignFiltersTest, TheEngineHoldsAMachinesWorthOfOtherSoftware) {
   EXPECT_GE(layers.size(), 3u);
   auto named = [&](const wchar_t* name, bool universal) {
     return std::any_of(foreign.begin(), foreign.end(), [&](const FilterView& filter) {
-      return filter.name == name && (filter.sublayer == FWPM_SUBLAYER_UNIVERSAL) == universal;
+      return filter.name == name && (filter.sublayer == wfp::kSublayerUniversal) == universal;
     });
   };
   EXPECT_TRUE(named(L"mirovel v2 allow self", true)) << "our prefix in other letter case";
@@ -106,11 +108,11 @@ TEST_F(ForeignFiltersTest, NamesLikeOursThatAreNotOursAreLeftAlone) {
       {L"Mirovel V2 Allow Self", kHeavierSublayer, false},
       {L"Mirovel V2 Block Protocol TCP", kLighterSublayer, true},
       {L"Mirovel V2 Allow Self", kNoSuchSublayer, false},
-      {L"mirovel v2 allow self", FWPM_SUBLAYER_UNIVERSAL, false},
-      {L"MIROVEL V2 BLOCK Protocol UDP", FWPM_SUBLAYER_UNIVERSAL, true},
-      {L"Mirovel V2", FWPM_SUBLAYER_UNIVERSAL, false},
-      {L"Mirovel V2Allow Self", FWPM_SUBLAYER_UNIVERSAL, false},
-      {L"", FWPM_SUBLAYER_UNIVERSAL, false},
+      {L"mirovel v2 allow self", wfp::kSublayerUniversal, false},
+      {L"MIROVEL V2 BLOCK Protocol UDP", wfp::kSublayerUniversal, true},
+      {L"Mirovel V2", wfp::kSublayerUniversal, false},
+      {L"Mirovel V2Allow Self", wfp::kSublayerUniversal, false},
+      {L"", wfp::kSublayerUniversal, false},
   };
   size_t added = 0;
   for (const auto& lookalike : lookalikes) {
@@ -176,13 +178,13 @@ TEST_F(ForeignFiltersTest, WhatOurPermitsCanAndCannotOverride) {
       {"block in a lighter sublayer beats the self permit too", L"Parental Block 443",
        kLighterSublayer, true, 0, 0, false, false, true},
       {"in the universal sublayer the self permit's weight wins", L"Other Block 443",
-       FWPM_SUBLAYER_UNIVERSAL, true, 0xFFFFFFFFFFFFFFFEull, 0, false, true, false},
+       wfp::kSublayerUniversal, true, 0xFFFFFFFFFFFFFFFEull, 0, false, true, false},
       {"a soft permit in a heavier sublayer does not beat our block", L"Other Allow 443",
        kHeavierSublayer, false, 0, 0, true, false, false},
       {"a hard permit in a heavier sublayer escapes the kill switch", L"Other Allow 443",
-       kHeavierSublayer, false, 0, FWPM_FILTER_FLAG_CLEAR_ACTION_RIGHT, true, true, true},
+       kHeavierSublayer, false, 0, wfp::kFilterFlagClearActionRight, true, true, true},
       {"a hard permit in a lighter sublayer comes too late", L"Parental Allow 443",
-       kLighterSublayer, false, 0, FWPM_FILTER_FLAG_CLEAR_ACTION_RIGHT, true, false, false},
+       kLighterSublayer, false, 0, wfp::kFilterFlagClearActionRight, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -204,7 +206,7 @@ TEST_F(ForeignFiltersTest, WhatOurPermitsCanAndCannotOverride) {
       EXPECT_TRUE(verdict.sublayer == c.sublayer);
     } else {
       EXPECT_EQ(0u, decider.rfind(L"Mirovel V2 ", 0)) << testing::PrintToString(decider);
-      EXPECT_TRUE(verdict.sublayer == FWPM_SUBLAYER_UNIVERSAL);
+      EXPECT_TRUE(verdict.sublayer == wfp::kSublayerUniversal);
     }
   }
   DeleteFileW(other_app.c_str());
@@ -240,7 +242,7 @@ TEST_F(ForeignFiltersTest, TheDeleteWalkTurnsPagesAtTheirBoundaries) {
     win_resources::ScopedWfpEngine engine;
     ASSERT_TRUE(mvutils::OpenFilterEngine(engine));
     ASSERT_TRUE(engine);
-    EXPECT_TRUE(mvutils::DeleteOwnFilters(engine.get(), FWPM_SUBLAYER_UNIVERSAL,
+    EXPECT_TRUE(mvutils::DeleteOwnFilters(engine.get(), wfp::kSublayerUniversal,
                                           mvutils::kFilterNamePrefix));
     const WfpStandInAccounting end = Accounting();
     EXPECT_EQ(total / 100 + 1, end.calls[kWfpFilterEnum] - start.calls[kWfpFilterEnum]);

@@ -20,6 +20,8 @@
 #include "engine_fixture.h"
 #include "network/kill_switch.h"
 
+namespace wfp = win_constants::wfp;
+
 namespace mvutils_test {
 namespace {
 
@@ -113,7 +115,7 @@ TEST_F(KillSwitchEngineRowsTest, NoFilterHoldsTwoConditionsOnOneField) {
             << testing::PrintToString(FieldOf(condition));
       }
       ours +=
-          filter.name.rfind(L"Mirovel V2 ", 0) == 0 && filter.sublayer == FWPM_SUBLAYER_UNIVERSAL;
+          filter.name.rfind(L"Mirovel V2 ", 0) == 0 && filter.sublayer == wfp::kSublayerUniversal;
     }
     EXPECT_GE(ours, 4u);
   }
@@ -181,7 +183,7 @@ TEST_F(KillSwitchEngineRowsTest, ForeignHardPermitsAndTheKillSwitch) {
   ForeignFilter hard;
   hard.name = L"Engine rows lighter hard permit";
   hard.sublayer = kLighter;
-  hard.flags = FWPM_FILTER_FLAG_CLEAR_ACTION_RIGHT;
+  hard.flags = wfp::kFilterFlagClearActionRight;
   hard.remote_port = lan.port;
   ForeignFilter block;
   block.name = L"Engine rows lightest block";
@@ -231,7 +233,7 @@ TEST_F(KillSwitchEngineRowsTest, ARestartLeavesNothingOfThePolicy) {
   ASSERT_FALSE(Judge(outside).permitted);
   size_t persistent_before = 0;
   for (const FilterView& filter : ListFilters()) {
-    persistent_before += (filter.flags & FWPM_FILTER_FLAG_PERSISTENT) != 0;
+    persistent_before += (filter.flags & wfp::kFilterFlagPersistent) != 0;
   }
   ASSERT_GT(persistent_before, 0u) << "the seed holds persistent filters";
 
@@ -240,8 +242,7 @@ TEST_F(KillSwitchEngineRowsTest, ARestartLeavesNothingOfThePolicy) {
   EXPECT_TRUE(OwnFilterNames().empty());
   EXPECT_EQ(static_cast<int64_t>(persistent_before), report.persistent_filters_kept);
   for (const FilterView& filter : ListFilters()) {
-    EXPECT_NE(0u, filter.flags & FWPM_FILTER_FLAG_PERSISTENT)
-        << testing::PrintToString(filter.name);
+    EXPECT_NE(0u, filter.flags & wfp::kFilterFlagPersistent) << testing::PrintToString(filter.name);
   }
   WfpStandInVerdict verdict = Judge(outside);
   EXPECT_TRUE(verdict.permitted);

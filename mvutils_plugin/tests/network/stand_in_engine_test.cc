@@ -14,6 +14,8 @@
 
 #include "engine_fixture.h"
 
+namespace wfp = win_constants::wfp;
+
 namespace mvutils_test {
 namespace {
 
@@ -35,9 +37,10 @@ DWORD Code(HRESULT result) { return static_cast<DWORD>(result); }
 
 ScopedWfpEngine Open(bool dynamic = false) {
   FWPM_SESSION0 session{};
-  session.flags = dynamic ? FWPM_SESSION_FLAG_DYNAMIC : 0;
+  session.flags = dynamic ? wfp::kSessionFlagDynamic : 0;
   ScopedWfpEngine engine;
-  EXPECT_EQ(0u, FwpmEngineOpen0(nullptr, kRpcAuthnWinNt, nullptr, &session, engine.receive()));
+  EXPECT_EQ(0u, FwpmEngineOpen0(nullptr, win_constants::kRpcAuthnWinNt, nullptr, &session,
+                                engine.receive()));
   return engine;
 }
 
@@ -59,7 +62,7 @@ DWORD AddFilterTo(HANDLE engine, const GUID& sublayer, uint32_t flags = 0, UINT6
   FWPM_FILTER0 filter{};
   filter.displayData.name = name.data();
   filter.flags = flags;
-  filter.layerKey = FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4;
+  filter.layerKey = wfp::kLayerAleFlowEstablishedV4;
   filter.subLayerKey = sublayer;
   filter.action.type = FWP_ACTION_PERMIT;
   return FwpmFilterAdd0(engine, &filter, nullptr, id);
@@ -79,7 +82,7 @@ TEST_F(StandInEngineTest, SublayerCallsGiveTheDocumentedResults) {
        [](HANDLE e) { return AddSublayerTo(e, kSublayer, L"Test sublayer"); },
        Code(FWP_E_ALREADY_EXISTS)},
       {"add the built-in one",
-       [](HANDLE e) { return AddSublayerTo(e, FWPM_SUBLAYER_UNIVERSAL, L"Mine"); },
+       [](HANDLE e) { return AddSublayerTo(e, wfp::kSublayerUniversal, L"Mine"); },
        Code(FWP_E_ALREADY_EXISTS)},
       {"add without a name", [](HANDLE e) { return AddSublayerTo(e, kUnknownSublayer, nullptr); },
        Code(FWP_E_NULL_DISPLAY_NAME)},
@@ -93,7 +96,7 @@ TEST_F(StandInEngineTest, SublayerCallsGiveTheDocumentedResults) {
        Code(FWP_E_SUBLAYER_NOT_FOUND)},
       {"filter in the new sublayer", [](HANDLE e) { return AddFilterTo(e, kSublayer); }, 0},
       {"persistent filter in a static sublayer",
-       [](HANDLE e) { return AddFilterTo(e, kSublayer, FWPM_FILTER_FLAG_PERSISTENT); },
+       [](HANDLE e) { return AddFilterTo(e, kSublayer, wfp::kFilterFlagPersistent); },
        Code(FWP_E_LIFETIME_MISMATCH)},
       {"delete a sublayer that holds a filter",
        [](HANDLE e) { return FwpmSubLayerDeleteByKey0(e, &kSublayer); }, Code(FWP_E_IN_USE)},
@@ -101,7 +104,7 @@ TEST_F(StandInEngineTest, SublayerCallsGiveTheDocumentedResults) {
        [](HANDLE e) { return FwpmSubLayerDeleteByKey0(e, &kUnknownSublayer); },
        Code(FWP_E_SUBLAYER_NOT_FOUND)},
       {"delete the built-in sublayer",
-       [](HANDLE e) { return FwpmSubLayerDeleteByKey0(e, &FWPM_SUBLAYER_UNIVERSAL); },
+       [](HANDLE e) { return FwpmSubLayerDeleteByKey0(e, &wfp::kSublayerUniversal); },
        Code(FWP_E_BUILTIN_OBJECT)},
       {"get an unknown sublayer",
        [](HANDLE e) {
@@ -111,12 +114,11 @@ TEST_F(StandInEngineTest, SublayerCallsGiveTheDocumentedResults) {
        Code(FWP_E_SUBLAYER_NOT_FOUND)},
       {"persistent sublayer",
        [](HANDLE e) {
-         return AddSublayerTo(e, kPersistentSublayer, L"Kept", FWPM_SUBLAYER_FLAG_PERSISTENT);
+         return AddSublayerTo(e, kPersistentSublayer, L"Kept", wfp::kSublayerFlagPersistent);
        },
        0},
       {"persistent filter in it",
-       [](HANDLE e) { return AddFilterTo(e, kPersistentSublayer, FWPM_FILTER_FLAG_PERSISTENT); },
-       0},
+       [](HANDLE e) { return AddFilterTo(e, kPersistentSublayer, wfp::kFilterFlagPersistent); }, 0},
   };
   for (const auto& call : calls) {
     SCOPED_TRACE(call.label);
@@ -163,7 +165,7 @@ TEST_F(StandInEngineTest, ASublayerReadsBackAsAddedInEngineMemory) {
 TEST_F(StandInEngineTest, ADynamicSessionOwnsWhatItAdds) {
   ScopedWfpEngine statics = Open();
   UINT64 static_filter = 0;
-  ASSERT_EQ(0u, AddFilterTo(statics.get(), FWPM_SUBLAYER_UNIVERSAL, 0, &static_filter));
+  ASSERT_EQ(0u, AddFilterTo(statics.get(), wfp::kSublayerUniversal, 0, &static_filter));
   {
     ScopedWfpEngine dynamic = Open(true);
     ScopedWfpEngine other = Open(true);
@@ -175,7 +177,7 @@ TEST_F(StandInEngineTest, ADynamicSessionOwnsWhatItAdds) {
     EXPECT_EQ(Code(FWP_E_LIFETIME_MISMATCH), AddFilterTo(other.get(), kDynamicSublayer))
         << "another session's filter in it";
     EXPECT_EQ(Code(FWP_E_DYNAMIC_SESSION_IN_PROGRESS),
-              AddSublayerTo(dynamic.get(), kSublayer, L"Kept", FWPM_SUBLAYER_FLAG_PERSISTENT));
+              AddSublayerTo(dynamic.get(), kSublayer, L"Kept", wfp::kSublayerFlagPersistent));
     EXPECT_EQ(Code(FWP_E_WRONG_SESSION), FwpmFilterDeleteById0(other.get(), dynamic_filter));
     EXPECT_EQ(Code(FWP_E_WRONG_SESSION), FwpmSubLayerDeleteByKey0(other.get(), &kDynamicSublayer));
     EXPECT_EQ(Code(FWP_E_DYNAMIC_SESSION_IN_PROGRESS),

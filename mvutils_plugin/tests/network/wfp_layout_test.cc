@@ -17,6 +17,8 @@
 #include <cstring>
 #include <string>
 
+namespace wfp = win_constants::wfp;
+
 namespace mvutils_test {
 namespace {
 
@@ -112,10 +114,10 @@ static_assert(FWP_EMPTY == 0 && FWP_UINT8 == 1 && FWP_UINT16 == 2 && FWP_UINT32 
 static_assert(FWP_BYTE_BLOB_TYPE == 12);
 static_assert(FWP_V4_ADDR_MASK == 0x100);
 static_assert(FWP_ACTION_BLOCK == 0x1001 && FWP_ACTION_PERMIT == 0x1002);
-static_assert(FWPM_FILTER_FLAG_PERSISTENT == 0x1 && FWPM_FILTER_FLAG_BOOTTIME == 0x2 &&
-              FWPM_FILTER_FLAG_CLEAR_ACTION_RIGHT == 0x8);
-static_assert(FWPM_SUBLAYER_FLAG_PERSISTENT == 0x1 && FWPM_SESSION_FLAG_DYNAMIC == 0x1);
-static_assert(kRpcAuthnWinNt == 10);  // RPC_C_AUTHN_WINNT
+static_assert(wfp::kFilterFlagPersistent == 0x1 && wfp::kFilterFlagBoottime == 0x2 &&
+              wfp::kFilterFlagClearActionRight == 0x8);
+static_assert(wfp::kSublayerFlagPersistent == 0x1 && wfp::kSessionFlagDynamic == 0x1);
+static_assert(win_constants::kRpcAuthnWinNt == 10);  // RPC_C_AUTHN_WINNT
 
 struct DocumentedGuid {
   const char* name;
@@ -123,32 +125,32 @@ struct DocumentedGuid {
   const wchar_t* text;  // as fwpmu.h of the Windows SDK writes it
 };
 constexpr DocumentedGuid kDocumentedGuids[] = {
-    {"FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4", &FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4,
+    {"FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4", &wfp::kLayerAleFlowEstablishedV4,
      L"af80470a-5596-4c13-9992-539e6fe57967"},
-    {"FWPM_LAYER_ALE_FLOW_ESTABLISHED_V6", &FWPM_LAYER_ALE_FLOW_ESTABLISHED_V6,
+    {"FWPM_LAYER_ALE_FLOW_ESTABLISHED_V6", &wfp::kLayerAleFlowEstablishedV6,
      L"7021d2b3-dfa4-406e-afeb-6afaf7e70efd"},
-    {"FWPM_LAYER_ALE_AUTH_CONNECT_V4", &FWPM_LAYER_ALE_AUTH_CONNECT_V4,
+    {"FWPM_LAYER_ALE_AUTH_CONNECT_V4", &wfp::kLayerAleAuthConnectV4,
      L"c38d57d1-05a7-4c33-904f-7fbceee60e82"},
-    {"FWPM_LAYER_ALE_AUTH_CONNECT_V6", &FWPM_LAYER_ALE_AUTH_CONNECT_V6,
+    {"FWPM_LAYER_ALE_AUTH_CONNECT_V6", &wfp::kLayerAleAuthConnectV6,
      L"4a72393b-319f-44bc-84c3-ba54dcb3b6b4"},
-    {"FWPM_LAYER_ALE_AUTH_RECV_ACCEPT_V4", &FWPM_LAYER_ALE_AUTH_RECV_ACCEPT_V4,
+    {"FWPM_LAYER_ALE_AUTH_RECV_ACCEPT_V4", &wfp::kLayerAleAuthRecvAcceptV4,
      L"e1cd9fe7-f4b5-4273-96c0-592e487b8650"},
-    {"FWPM_LAYER_ALE_AUTH_RECV_ACCEPT_V6", &FWPM_LAYER_ALE_AUTH_RECV_ACCEPT_V6,
+    {"FWPM_LAYER_ALE_AUTH_RECV_ACCEPT_V6", &wfp::kLayerAleAuthRecvAcceptV6,
      L"a3b42c97-9f04-4672-b87e-cee9c483257f"},
-    {"FWPM_SUBLAYER_UNIVERSAL", &FWPM_SUBLAYER_UNIVERSAL, L"eebecc03-ced4-4380-819a-2734397b2b74"},
-    {"FWPM_CONDITION_ALE_APP_ID", &FWPM_CONDITION_ALE_APP_ID,
+    {"FWPM_SUBLAYER_UNIVERSAL", &wfp::kSublayerUniversal, L"eebecc03-ced4-4380-819a-2734397b2b74"},
+    {"FWPM_CONDITION_ALE_APP_ID", &wfp::kConditionAleAppId,
      L"d78e1e87-8644-4ea5-9437-d809ecefc971"},
-    {"FWPM_CONDITION_IP_LOCAL_ADDRESS", &FWPM_CONDITION_IP_LOCAL_ADDRESS,
+    {"FWPM_CONDITION_IP_LOCAL_ADDRESS", &wfp::kConditionIpLocalAddress,
      L"d9ee00de-c1ef-4617-bfe3-ffd8f5a08957"},
-    {"FWPM_CONDITION_IP_REMOTE_ADDRESS", &FWPM_CONDITION_IP_REMOTE_ADDRESS,
+    {"FWPM_CONDITION_IP_REMOTE_ADDRESS", &wfp::kConditionIpRemoteAddress,
      L"b235ae9a-1d64-49b8-a44c-5ff3d9095045"},
-    {"FWPM_CONDITION_IP_LOCAL_INTERFACE", &FWPM_CONDITION_IP_LOCAL_INTERFACE,
+    {"FWPM_CONDITION_IP_LOCAL_INTERFACE", &wfp::kConditionIpLocalInterface,
      L"4cd62a49-59c3-4969-b7f3-bda5d32890a4"},
-    {"FWPM_CONDITION_IP_LOCAL_PORT", &FWPM_CONDITION_IP_LOCAL_PORT,
+    {"FWPM_CONDITION_IP_LOCAL_PORT", &wfp::kConditionIpLocalPort,
      L"0c1ba1af-5765-453f-af22-a8f791ac775b"},
-    {"FWPM_CONDITION_IP_REMOTE_PORT", &FWPM_CONDITION_IP_REMOTE_PORT,
+    {"FWPM_CONDITION_IP_REMOTE_PORT", &wfp::kConditionIpRemotePort,
      L"c35a604d-d22b-4e1a-91b4-68f674ee674b"},
-    {"FWPM_CONDITION_IP_PROTOCOL", &FWPM_CONDITION_IP_PROTOCOL,
+    {"FWPM_CONDITION_IP_PROTOCOL", &wfp::kConditionIpProtocol,
      L"3971ef2b-623e-4f9a-8cb1-6e79b806b9a7"},
 };
 

@@ -6,6 +6,8 @@
 
 #include "../filter_records.h"
 
+namespace wfp = win_constants::wfp;
+
 namespace wfp_filters {
 
 namespace {
@@ -86,9 +88,9 @@ nlohmann::json FilterToJson(const FWPM_FILTER0& filter, const SublayerNames& sub
                        : filter.action.type == FWP_ACTION_BLOCK ? "block"
                                                                 : "other";
   nlohmann::json flags = nlohmann::json::array();
-  if (filter.flags & FWPM_FILTER_FLAG_PERSISTENT) flags.push_back("persistent");
-  if (filter.flags & FWPM_FILTER_FLAG_BOOTTIME) flags.push_back("boottime");
-  if (filter.flags & FWPM_FILTER_FLAG_CLEAR_ACTION_RIGHT) flags.push_back("clearActionRight");
+  if (filter.flags & wfp::kFilterFlagPersistent) flags.push_back("persistent");
+  if (filter.flags & wfp::kFilterFlagBoottime) flags.push_back("boottime");
+  if (filter.flags & wfp::kFilterFlagClearActionRight) flags.push_back("clearActionRight");
   auto sublayer_name = sublayers.find(GuidText(filter.subLayerKey));
   return {
       {"id", filter.filterId},
@@ -112,7 +114,7 @@ nlohmann::json SublayerToJson(const FWPM_SUBLAYER0& sublayer) {
           {"name", TextOrNull(sublayer.displayData.name)},
           {"description", TextOrNull(sublayer.displayData.description)},
           {"weight", sublayer.weight},
-          {"persistent", (sublayer.flags & FWPM_SUBLAYER_FLAG_PERSISTENT) != 0}};
+          {"persistent", (sublayer.flags & wfp::kSublayerFlagPersistent) != 0}};
 }
 
 }  // namespace wfp_filters

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace wfp = win_constants::wfp;
+
 namespace wfp_filters {
 
 namespace {
@@ -68,32 +70,32 @@ struct Family {
 };
 
 const Family kFamilies[] = {
-    {kContoso, &FWPM_LAYER_ALE_AUTH_CONNECT_V4, L"Contoso Endpoint Shield", true,
-     FWPM_FILTER_FLAG_PERSISTENT, Weight::kExact, Condition::kRemotePort, 40},
-    {kContoso, &FWPM_LAYER_ALE_AUTH_RECV_ACCEPT_V4, L"Contoso Endpoint Shield", true,
-     FWPM_FILTER_FLAG_PERSISTENT, Weight::kRange, Condition::kLocalPort, 30},
+    {kContoso, &wfp::kLayerAleAuthConnectV4, L"Contoso Endpoint Shield", true,
+     wfp::kFilterFlagPersistent, Weight::kExact, Condition::kRemotePort, 40},
+    {kContoso, &wfp::kLayerAleAuthRecvAcceptV4, L"Contoso Endpoint Shield", true,
+     wfp::kFilterFlagPersistent, Weight::kRange, Condition::kLocalPort, 30},
     // Remote administration stays open whatever a lighter sublayer says.
-    {kContoso, &FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4, L"Contoso Endpoint Shield", false,
-     FWPM_FILTER_FLAG_CLEAR_ACTION_RIGHT, Weight::kExact, Condition::kAdminPort, 3},
-    {kContoso, &FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4, L"Contoso Endpoint Shield", false,
-     FWPM_FILTER_FLAG_CLEAR_ACTION_RIGHT, Weight::kExact, Condition::kApp, 6},
-    {kFabrikam, &FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4, L"Fabrikam Secure Tunnel", false, 0,
+    {kContoso, &wfp::kLayerAleFlowEstablishedV4, L"Contoso Endpoint Shield", false,
+     wfp::kFilterFlagClearActionRight, Weight::kExact, Condition::kAdminPort, 3},
+    {kContoso, &wfp::kLayerAleFlowEstablishedV4, L"Contoso Endpoint Shield", false,
+     wfp::kFilterFlagClearActionRight, Weight::kExact, Condition::kApp, 6},
+    {kFabrikam, &wfp::kLayerAleFlowEstablishedV4, L"Fabrikam Secure Tunnel", false, 0,
      Weight::kExact, Condition::kAppAnyPort443, 30},
-    {kFabrikam, &FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4, L"Fabrikam Secure Tunnel", true, 0,
+    {kFabrikam, &wfp::kLayerAleFlowEstablishedV4, L"Fabrikam Secure Tunnel", true, 0,
      Weight::kEmpty, Condition::kRemoteHost, 30},
-    {kFabrikam, &FWPM_LAYER_ALE_AUTH_CONNECT_V6, L"Fabrikam Secure Tunnel", false, 0,
-     Weight::kRange, Condition::kApp, 20},
-    {kFabrikam, &FWPM_LAYER_ALE_AUTH_CONNECT_V6, L"Fabrikam Secure Tunnel", true, 0, Weight::kExact,
+    {kFabrikam, &wfp::kLayerAleAuthConnectV6, L"Fabrikam Secure Tunnel", false, 0, Weight::kRange,
+     Condition::kApp, 20},
+    {kFabrikam, &wfp::kLayerAleAuthConnectV6, L"Fabrikam Secure Tunnel", true, 0, Weight::kExact,
      Condition::kProtocolAndPort, 10},
-    {kNorthwind, &FWPM_LAYER_ALE_AUTH_CONNECT_V4, L"Northwind Parental Filter", true, 0,
+    {kNorthwind, &wfp::kLayerAleAuthConnectV4, L"Northwind Parental Filter", true, 0,
      Weight::kRange, Condition::kTcpToTestNet, 40},
-    {kNorthwind, &FWPM_LAYER_ALE_FLOW_ESTABLISHED_V6, L"Northwind Parental Filter", false, 0,
+    {kNorthwind, &wfp::kLayerAleFlowEstablishedV6, L"Northwind Parental Filter", false, 0,
      Weight::kEmpty, Condition::kApp, 20},
-    {kUniversal, &FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4, L"Litware Backup", false, 0, Weight::kExact,
+    {kUniversal, &wfp::kLayerAleFlowEstablishedV4, L"Litware Backup", false, 0, Weight::kExact,
      Condition::kApp, 40},
-    {kUniversal, &FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4, L"Litware Backup", true, 0, Weight::kExact,
+    {kUniversal, &wfp::kLayerAleFlowEstablishedV4, L"Litware Backup", true, 0, Weight::kExact,
      Condition::kRemotePort, 20},
-    {kUniversal, &FWPM_LAYER_ALE_AUTH_RECV_ACCEPT_V4, L"Litware Backup", false, 0, Weight::kRange,
+    {kUniversal, &wfp::kLayerAleAuthRecvAcceptV4, L"Litware Backup", false, 0, Weight::kRange,
      Condition::kLocalPort, 20},
 };
 
@@ -152,7 +154,7 @@ class SeedFilter {
     Add(field, FWP_UINT16).conditionValue.uint16 = port;
   }
   void AddProtocol(uint8_t protocol) {
-    Add(FWPM_CONDITION_IP_PROTOCOL, FWP_UINT8).conditionValue.uint8 = protocol;
+    Add(wfp::kConditionIpProtocol, FWP_UINT8).conditionValue.uint8 = protocol;
   }
   void AddRemote(uint32_t address, uint32_t mask) { masks_.push_back({address, mask}); }
   void AddApp(const std::wstring& device_path) { apps_.push_back(device_path); }
@@ -163,10 +165,10 @@ class SeedFilter {
     for (const std::wstring& app : apps_) {
       blobs_.push_back({static_cast<UINT32>((app.size() + 1) * sizeof(wchar_t)),
                         reinterpret_cast<UINT8*>(const_cast<wchar_t*>(app.c_str()))});
-      Add(FWPM_CONDITION_ALE_APP_ID, FWP_BYTE_BLOB_TYPE).conditionValue.byteBlob = &blobs_.back();
+      Add(wfp::kConditionAleAppId, FWP_BYTE_BLOB_TYPE).conditionValue.byteBlob = &blobs_.back();
     }
     for (FWP_V4_ADDR_AND_MASK& mask : masks_) {
-      Add(FWPM_CONDITION_IP_REMOTE_ADDRESS, FWP_V4_ADDR_MASK).conditionValue.v4AddrMask = &mask;
+      Add(wfp::kConditionIpRemoteAddress, FWP_V4_ADDR_MASK).conditionValue.v4AddrMask = &mask;
     }
     filter_.displayData.name = name_.data();
     filter_.numFilterConditions = static_cast<UINT32>(conditions_.size());
@@ -215,14 +217,14 @@ std::wstring Apply(SeedFilter& filter, Condition condition, const wchar_t* vendo
     case Condition::kNone:
       return L"everything";
     case Condition::kRemotePort:
-      filter.AddPort(FWPM_CONDITION_IP_REMOTE_PORT, quiet);
+      filter.AddPort(wfp::kConditionIpRemotePort, quiet);
       return L"remote port " + std::to_wstring(quiet);
     case Condition::kLocalPort:
-      filter.AddPort(FWPM_CONDITION_IP_LOCAL_PORT, quiet);
+      filter.AddPort(wfp::kConditionIpLocalPort, quiet);
       return L"local port " + std::to_wstring(quiet);
     case Condition::kAdminPort: {
       uint16_t port = kAdminPorts[index % std::size(kAdminPorts)];
-      filter.AddPort(FWPM_CONDITION_IP_REMOTE_PORT, port);
+      filter.AddPort(wfp::kConditionIpRemotePort, port);
       return L"remote administration port " + std::to_wstring(port);
     }
     case Condition::kRemoteHost:
@@ -237,18 +239,18 @@ std::wstring Apply(SeedFilter& filter, Condition condition, const wchar_t* vendo
       return L"agent" + std::to_wstring(index) + L".exe";
     case Condition::kAppAnyPort443:
       filter.AddApp(AppId(vendor, index));
-      filter.AddPort(FWPM_CONDITION_IP_REMOTE_PORT, 443);
+      filter.AddPort(wfp::kConditionIpRemotePort, 443);
       return L"agent" + std::to_wstring(index) + L".exe to port 443";
     case Condition::kProtocolAndPort:
       filter.AddProtocol(17);
-      filter.AddPort(FWPM_CONDITION_IP_REMOTE_PORT, quiet);
+      filter.AddPort(wfp::kConditionIpRemotePort, quiet);
       return L"UDP port " + std::to_wstring(quiet);
   }
   return L"";
 }
 
 GUID SublayerKey(SublayerIndex index) {
-  return index == kUniversal ? FWPM_SUBLAYER_UNIVERSAL
+  return index == kUniversal ? wfp::kSublayerUniversal
                              : SeedKey(kSublayerKind, static_cast<uint32_t>(index));
 }
 
@@ -273,7 +275,7 @@ SeedResult SeedEngine(HANDLE engine) {
     std::wstring description = seed.description == nullptr ? L"" : seed.description;
     sublayer.displayData.name = name.data();
     sublayer.displayData.description = seed.description == nullptr ? nullptr : description.data();
-    sublayer.flags = seed.persistent ? FWPM_SUBLAYER_FLAG_PERSISTENT : 0;
+    sublayer.flags = seed.persistent ? wfp::kSublayerFlagPersistent : 0;
     sublayer.weight = seed.weight;
     if (Counted(FwpmSubLayerAdd0(engine, &sublayer, nullptr), result)) ++result.sublayers;
   }
@@ -297,7 +299,7 @@ SeedResult SeedEngine(HANDLE engine) {
   }
   for (const Named& named : kNamedLikeOurs) {
     uint32_t index = next++;
-    SeedFilter filter(SeedKey(kFilterKind, index), FWPM_LAYER_ALE_FLOW_ESTABLISHED_V4,
+    SeedFilter filter(SeedKey(kFilterKind, index), wfp::kLayerAleFlowEstablishedV4,
                       SublayerKey(named.sublayer), named.block, 0);
     Apply(filter, named.condition, L"Mirovel V2 old", index);
     filter.SetName(named.name);

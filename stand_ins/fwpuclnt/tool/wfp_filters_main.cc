@@ -60,7 +60,8 @@ void PrintLine(const nlohmann::json& value) {
 }
 
 DWORD OpenEngine(ScopedWfpEngine& engine) {
-  return FwpmEngineOpen0(nullptr, kRpcAuthnWinNt, nullptr, nullptr, engine.receive());
+  return FwpmEngineOpen0(nullptr, win_constants::kRpcAuthnWinNt, nullptr, nullptr,
+                         engine.receive());
 }
 
 // Every sublayer of the engine, handed to visit one record at a time.
