@@ -1,11 +1,10 @@
 #include "icon_encoder.h"
 
 #include <windows.h>
-#include <objidl.h>
-#include <gdiplus.h>
 
 #include <cstring>
 
+#include <win_constants/gdiplus.h>
 #include <win_resources/scoped_com.h>
 #include <win_resources/scoped_gdi.h>
 #include <win_resources/scoped_handles.h>

@@ -1,11 +1,11 @@
 #include "mvutils_plugin.h"
 
 #include <windows.h>
-#include <gdiplus.h>
 
 #include <flutter/method_channel.h>
 #include <flutter/standard_method_codec.h>
 #include <method_entries/guarded_call.h>
+#include <win_constants/gdiplus.h>
 
 #include "method_table.h"
 

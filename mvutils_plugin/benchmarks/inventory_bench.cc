@@ -1,7 +1,6 @@
 // Costs of the inventory methods, each beside a loop that does only the
 // system work it cannot avoid, measured in the same run.
 #include <windows.h>
-#include <gdiplus.h>
 #include <psapi.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
@@ -10,6 +9,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <win_constants/gdiplus.h>
 
 #include "app_resolver.h"
 #include "icon_encoder.h"

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <gdiplus.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include <test_support/wine_paths.h>
+#include <win_constants/gdiplus.h>
 
 #include "icon_encoder.h"
 #include "icon_png_check.h"
