@@ -7,7 +7,6 @@
 #include <platform/module_path.h>
 
 #include <algorithm>
-#include <new>
 
 #include "launch_argument.h"
 #include "task_executable.h"
@@ -72,10 +71,13 @@ HRESULT Publish(const std::vector<ShortcutItem>& items) {
   if (FAILED(result)) return result;
 
   // Treats running out of memory for the paths and arguments as any other
-  // failure after BeginList: the transaction is abandoned.
+  // failure after BeginList: the transaction is abandoned. Catches everything,
+  // as every guard of ours does: nothing else throws here, and under
+  // _HAS_EXCEPTIONS=0 Microsoft's library calls its own class std::bad_alloc,
+  // not the one its operator new throws, so a catch by that name takes nothing.
   try {
     result = AddUserTasks(list.get(), items);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     result = E_OUTOFMEMORY;
   }
   if (FAILED(result)) {
