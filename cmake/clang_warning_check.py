@@ -29,7 +29,7 @@ PRODUCT_FOLDERS = ("mvutils_plugin", "taskdeck_plugin", "edgedock_plugin", "task
                    "platform", "method_entries", "host_bridge/src")
 NOT_PRODUCT = ("tests", "benchmarks", "tools")
 CROSS_COMPILER = "x86_64-w64-mingw32-g++-posix"
-WARNINGS = ["-Wall", "-Wextra", "-Wshadow", "-Wconversion", "-Wsign-conversion", "-Werror"]
+WARNINGS = ["-Wall", "-Wextra", "-Wshadow-all", "-Wconversion", "-Wsign-conversion", "-Werror"]
 
 
 def is_product(source_dir, path):

@@ -96,7 +96,7 @@ void ByteWriter::WriteAlignment(size_t alignment) {
 template <typename E>
 void ByteWriter::WriteTypedList(TypeByte type, const std::vector<E>& list) {
   WriteHeader(type, list.size());
-  if (sizeof(E) > 1) WriteAlignment(sizeof(E));
+  if constexpr (sizeof(E) > 1) WriteAlignment(sizeof(E));
   WriteRun(list.data(), list.size() * sizeof(E));
 }
 
@@ -181,7 +181,9 @@ template <typename E>
 bool ByteReader::ReadTypedList(std::vector<E>* list) {
   size_t count = 0;
   if (!ReadSize(&count)) return false;
-  if (sizeof(E) > 1 && !ReadAlignment(sizeof(E))) return false;
+  if constexpr (sizeof(E) > 1) {
+    if (!ReadAlignment(sizeof(E))) return false;
+  }
   // Check before allocating: the elements must all be in the message.
   if (count > Remaining() / sizeof(E)) return Fail();
   list->resize(count);

@@ -34,7 +34,9 @@ struct [[nodiscard]] NetworkStatus {
   uint32_t code = 0;
 
   static constexpr NetworkStatus Success() { return {}; }
-  static constexpr NetworkStatus Failure(NetworkStep step, uint32_t code) { return {step, code}; }
+  static constexpr NetworkStatus Failure(NetworkStep step, uint32_t windows_code) {
+    return {step, windows_code};
+  }
 
   constexpr bool ok() const { return failed_step == NetworkStep::kNone; }
   constexpr explicit operator bool() const { return ok(); }

@@ -40,7 +40,8 @@ using ConditionList = std::vector<FWPM_FILTER_CONDITION0>;
 // alive until the add returns (addresses, identifiers), so a record is
 // neither copied nor moved.
 struct FilterRecord {
-  FilterRecord(FilterAction action, uint64_t weight) : action(action), weight(weight) {}
+  FilterRecord(FilterAction filter_action, uint64_t filter_weight)
+      : action(filter_action), weight(filter_weight) {}
   FilterRecord(const FilterRecord&) = delete;
   FilterRecord& operator=(const FilterRecord&) = delete;
 

@@ -8,7 +8,6 @@
 #include <flutter/method_result.h>
 
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -100,23 +99,24 @@ struct MethodEntry {
   using Cleanup = void (*)(Plugin& plugin);
   using AfterAnswer = void (*)(Plugin& plugin) noexcept;
 
-  // Makes the row of a method that leaves nothing to put right: a call that
-  // fails part-way gets failure's answer.
-  static constexpr MethodEntry Plain(const char* name, Run run, FailureAnswer failure) {
-    return {name, run, failure, nullptr, nullptr};
+  // Returns the row of a method that leaves nothing to put right: a call that
+  // fails part-way gets failure_answer's answer.
+  static constexpr MethodEntry Plain(const char* method, Run entry, FailureAnswer failure_answer) {
+    return {method, entry, failure_answer, nullptr, nullptr};
   }
-  // Makes the row of a method that may leave state half-changed: a call that
-  // fails part-way, once run said it changes state, runs cleanup before
-  // failure's answer.
-  static constexpr MethodEntry WithCleanup(const char* name, Run run, FailureAnswer failure,
-                                           Cleanup cleanup) {
-    return {name, run, failure, cleanup, nullptr};
+  // Returns the row of a method that may leave state half-changed: a call
+  // that fails part-way, once the entry said it changes state, runs put_right
+  // before failure_answer's answer.
+  static constexpr MethodEntry WithCleanup(const char* method, Run entry,
+                                           FailureAnswer failure_answer, Cleanup put_right) {
+    return {method, entry, failure_answer, put_right, nullptr};
   }
-  // Makes the row of a method with work that must wait until its answer has
-  // gone out: answered runs then, and only then.
-  static constexpr MethodEntry WithAfterAnswer(const char* name, Run run, FailureAnswer failure,
-                                               AfterAnswer answered) {
-    return {name, run, failure, nullptr, answered};
+  // Returns the row of a method with work that must wait until its answer
+  // has gone out: after_answer runs then, and only then.
+  static constexpr MethodEntry WithAfterAnswer(const char* method, Run entry,
+                                               FailureAnswer failure_answer,
+                                               AfterAnswer after_answer) {
+    return {method, entry, failure_answer, nullptr, after_answer};
   }
 
   // Names the method, compared byte for byte.
@@ -136,16 +136,12 @@ struct MethodEntry {
   AfterAnswer answered;
 };
 
-// Returns the first entry of table whose name (a C string) equals
-// method_name byte for byte, or null. Whole names only: a name with an
-// embedded NUL matches nothing.
+// Returns the first row of table whose name equals method_name byte for
+// byte, or null.
 template <typename Entry, std::size_t kCount>
 const Entry* FindMethodEntry(const Entry (&table)[kCount], const std::string& method_name) {
   for (const Entry& entry : table) {
-    if (method_name.size() == std::strlen(entry.name) &&
-        method_name.compare(0, method_name.size(), entry.name) == 0) {
-      return &entry;
-    }
+    if (method_name == entry.name) return &entry;
   }
   return nullptr;
 }
