@@ -37,7 +37,7 @@ for _ in $(seq 1200); do
   sleep 0.1
 done
 grep -q '"method":"getRegionCountry","success"' "$work/console.out" ||
-  fail "the first console did not answer: $(tr -d '\r' <"$work/console.out" "$work/console.err")"
+  fail "the first console did not answer: $(cat "$work/console.out" "$work/console.err" | tr -d '\r')"
 
 listed="$(timeout 120 "$dev" filters list 2>"$work/filters.err")"
 status=$?
