@@ -16,15 +16,13 @@ using method_entries::ErrorAnswer;
 // Lists the methods in the order the lookup compares them; the first equal
 // name wins.
 inline constexpr MethodEntry kMethodTable[] = {
-    MethodEntry::Plain("enableSnapping", HandleEnableSnapping, ErrorAnswer<kSnappingFailed>),
-    MethodEntry::Plain("disableSnapping", HandleDisableSnapping, ErrorAnswer<kSnappingFailed>),
+    MethodEntry::Plain("enableSnapping", HandleEnableSnapping, ErrorAnswer<kSnappingFailedError>),
+    MethodEntry::Plain("disableSnapping", HandleDisableSnapping, ErrorAnswer<kSnappingFailedError>),
 };
 
-// Answers a name no row has with not implemented, and with snapping_failed
-// when even that cannot be given; leaves the call to the wrapper when a
-// failure answer cannot be given.
+// What the guard answers where no row does (method_entries/guarded_call.h).
 inline constexpr auto kGuardFallbacks =
-    method_entries::GuardFallbacks::ErrorForAnUnknownName(kSnappingFailed);
+    method_entries::GuardFallbacks::ErrorForAnUnknownName(kSnappingFailedError);
 
 }  // namespace edgedock
 

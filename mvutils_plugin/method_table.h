@@ -24,7 +24,7 @@ inline constexpr MethodEntry kMethodTable[] = {
     // Needs no cleanup: stopped part-way, the step leaves what its own
     // failure leaves, at most one self permit and the rest of the policy as
     // it was.
-    MethodEntry::Plain("excludeSelfWFP", HandleExcludeSelfWfp, ErrorAnswer<kExcludeSelfWfpError>),
+    MethodEntry::Plain("excludeSelfWFP", HandleExcludeSelfWfp, ErrorAnswer<kKillSwitchSelfError>),
     MethodEntry::WithCleanup("killSwitchEnable", HandleKillSwitchEnable,
                              ErrorAnswer<kKillSwitchEnableError>, RemoveKillSwitch),
     MethodEntry::WithCleanup("nrptEnable", HandleNrptEnable, ErrorAnswer<kNrptEnableError>,
@@ -35,9 +35,7 @@ inline constexpr MethodEntry kMethodTable[] = {
     MethodEntry::Plain("getRegionCountry", HandleGetRegionCountry, NoRegion),
 };
 
-// Answers a name no row has with not implemented, and leaves it to the
-// wrapper when even that cannot be given; follows a failure answer that
-// cannot be given with not implemented.
+// What the guard answers where no row does (method_entries/guarded_call.h).
 inline constexpr auto kGuardFallbacks =
     method_entries::GuardFallbacks::NotImplementedAfterAFailure();
 

@@ -16,12 +16,13 @@ using method_entries::ErrorAnswer;
 // Lists the methods in the order the lookup compares them; the first equal
 // name wins.
 inline constexpr MethodEntry kMethodTable[] = {
-    MethodEntry::Plain("setItems", HandleSetItems, ErrorAnswer<kSetItemsFailed>),
+    MethodEntry::Plain("setItems", HandleSetItems, ErrorAnswer<kJumpListFailedError>),
     // Empties the queue only once the answer holding it has gone out.
-    MethodEntry::WithAfterAnswer("ready", HandleReady, ErrorAnswer<kReadyFailed>, HandOverQueue),
+    MethodEntry::WithAfterAnswer("ready", HandleReady, ErrorAnswer<kReadyFailedError>,
+                                 HandOverQueue),
 };
 
-// Leaves to the wrapper whatever cannot be answered otherwise.
+// What the guard answers where no row does (method_entries/guarded_call.h).
 inline constexpr auto kGuardFallbacks = method_entries::GuardFallbacks::LeaveToTheWrapper();
 
 }  // namespace taskdeck

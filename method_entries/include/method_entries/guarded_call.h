@@ -2,6 +2,27 @@
 // every answer. Flutter's client wrapper catches nothing that a handler
 // throws, so nothing leaves here; only running out of memory throws, in an
 // entry or in the wrapper while it encodes an answer.
+//
+// What a call hears:
+//
+//   | the call                                  | its answer                      |
+//   |-------------------------------------------|---------------------------------|
+//   | a name no row has                         | not implemented                 |
+//   | ... and not implemented cannot be given   | the fallbacks' unknown-name     |
+//   |                                           | error, or nothing               |
+//   | a row's entry returns                     | its outcome                     |
+//   | the entry, or its answer, throws          | the row's failure answer        |
+//   | ... after the entry said it changes state | cleanup, then the failure answer|
+//   | ... and the failure answer cannot be      | not implemented when the        |
+//   |   given either                            | fallbacks say so, or nothing    |
+//   | a Done whose answer cannot be given       | true once more, nothing undone  |
+//
+// "Nothing" leaves the call to the wrapper's result, which ends it
+// unanswered. The fallbacks matter only once memory has run out twice within
+// one call, and each plug-in keeps what it answered there before the guard was
+// shared, as its allocation sweep pins it: mvutils follows a failed failure
+// answer with not implemented; edgedock answers a name it cannot even look up
+// with its one error, snapping_failed; taskdeck leaves both to the wrapper.
 #ifndef METHOD_ENTRIES_GUARDED_CALL_H_
 #define METHOD_ENTRIES_GUARDED_CALL_H_
 
@@ -15,27 +36,26 @@
 
 namespace method_entries {
 
-// Holds what a plug-in's guard answers where no row does, made by the maker
-// that says which plug-in wants what.
+// Holds what a plug-in's guard answers where the table above says
+// "fallbacks", made by the maker that names the choice.
 struct GuardFallbacks {
-  // Makes the fallbacks that answer nothing more: a call no answer could be
-  // given to is left to the wrapper's result, which ends it unanswered.
+  // Returns the fallbacks that answer nothing more.
   static constexpr GuardFallbacks LeaveToTheWrapper() { return {nullptr, false}; }
-  // Makes the fallbacks that follow a failure answer that could not be given
-  // with not implemented, which takes no memory.
+  // Returns the fallbacks that follow a failure answer that could not be
+  // given with not implemented.
   static constexpr GuardFallbacks NotImplementedAfterAFailure() { return {nullptr, true}; }
-  // Makes the fallbacks that answer error for a name no row has when not
+  // Returns the fallbacks that answer error for a name no row has when not
   // implemented could not be given.
   static constexpr GuardFallbacks ErrorForAnUnknownName(const EntryError& error) {
     return {&error, false};
   }
 
   // Names the error to answer when not implemented, for a name no row has,
-  // cannot be given itself; null answers nothing.
+  // cannot be given; null answers nothing.
   const EntryError* unknown_failure;
-  // Makes the guard answer not implemented, which takes no memory, when a
-  // row's failure answer cannot be given either; when false, the guard
-  // answers nothing and the wrapper's result ends the call unanswered.
+  // Makes the guard answer not implemented when a row's failure answer
+  // cannot be given either; it carries nothing, so it is the answer most
+  // likely to go out, but it too may fail, and then nothing is answered.
   bool not_implemented_after_failure;
 };
 
