@@ -23,30 +23,33 @@ struct EntryError {
 // holds the call's result.
 class Outcome {
  public:
-  // Answers value. When the answer cannot be given, the call has failed:
-  // the guard runs the row's cleanup and gives its failure answer.
+  // Returns the outcome that answers value. When that answer cannot be
+  // given, the call has failed: the guard runs the row's cleanup and gives
+  // its failure answer.
   static Outcome Success(flutter::EncodableValue value) {
     return Outcome(Kind::kSuccess, std::move(value), std::string(), std::string());
   }
-  // Answers true when succeeded, else error.
+  // Returns the outcome that answers true if succeeded, otherwise error.
   static Outcome SuccessOr(bool succeeded, const EntryError& error) {
     return succeeded ? Success(flutter::EncodableValue(true)) : Error(error);
   }
-  // Answers true for work that is done and stays done: when the answer
-  // cannot be given, the guard tries true once more and nothing is undone.
+  // Returns the outcome that answers true for work that is done and stays
+  // done: when that answer cannot be given, the guard tries true once more
+  // and nothing is undone.
   static Outcome Done() {
     return Outcome(Kind::kDone, flutter::EncodableValue(true), std::string(), std::string());
   }
-  // Answers the error code and message.
+  // Returns the outcome that answers the error code and message.
   static Outcome Error(std::string code, std::string message) {
     return Outcome(Kind::kError, flutter::EncodableValue(), std::move(code), std::move(message));
   }
   static Outcome Error(const EntryError& error) { return Error(error.code, error.message); }
 
+  // Returns true if this outcome was made by Done.
   bool done() const { return kind_ == Kind::kDone; }
 
-  // Gives the answer; throws when it cannot be given (out of memory while
-  // the wrapper encodes it), before anything was sent.
+  // Gives the answer through result. Throws when it cannot be given (memory
+  // ran out while the wrapper encoded it), and then nothing was sent.
   void AnswerTo(flutter::MethodResult<flutter::EncodableValue>& result) const {
     if (kind_ == Kind::kError) {
       result.Error(code_, message_);
@@ -70,7 +73,8 @@ class Outcome {
   std::string message_;            // of an error
 };
 
-// Returns the error as a failure answer, for a row's failure field.
+// Returns kError as an outcome; a row names ErrorAnswer<kError> as its
+// failure answer.
 template <const EntryError& kError>
 Outcome ErrorAnswer() {
   return Outcome::Error(kError);
@@ -80,7 +84,8 @@ Outcome ErrorAnswer() {
 class EntryProgress {
  public:
   // Marks that from here on the entry changes state that a failure must put
-  // right: should the call fail now, the row's cleanup runs first.
+  // right: if the call fails after this, the row's cleanup runs before its
+  // failure answer.
   void ChangesState() { changes_state_ = true; }
   bool changes_state() const { return changes_state_; }
 
