@@ -17,7 +17,7 @@ std::vector<std::wstring> GetStringListArg(const flutter::EncodableMap& argument
                                            const char* key) {
   std::vector<std::wstring> strings;
   const flutter::EncodableValue* value = Find(arguments, key);
-  const auto* list = value ? std::get_if<flutter::EncodableList>(value) : nullptr;
+  const auto* list = std::get_if<flutter::EncodableList>(value);
   if (list == nullptr) return strings;
   for (const flutter::EncodableValue& element : *list) {
     if (const auto* text = std::get_if<std::string>(&element)) {
@@ -30,7 +30,7 @@ std::vector<std::wstring> GetStringListArg(const flutter::EncodableMap& argument
 std::wstring GetStringArg(const flutter::EncodableMap& arguments, const char* key,
                           const std::wstring& default_value) {
   const flutter::EncodableValue* value = Find(arguments, key);
-  const auto* text = value ? std::get_if<std::string>(value) : nullptr;
+  const auto* text = std::get_if<std::string>(value);
   return text ? platform::Utf8ToWide(*text) : default_value;
 }
 

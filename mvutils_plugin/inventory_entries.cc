@@ -64,7 +64,7 @@ Outcome NoProcesses() {
 
 Outcome HandleGetProcessIcon(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValue* argument,
                              EntryProgress& /*progress*/) {
-  const auto* path = argument == nullptr ? nullptr : std::get_if<std::string>(argument);
+  const auto* path = std::get_if<std::string>(argument);
   if (path == nullptr) return Outcome::Error(kIconFilePathError);
   return Outcome::Success(
       method_entries::EncodableInPlace(GetFileIconBase64(platform::Utf8ToWide(*path))));
@@ -74,7 +74,7 @@ Outcome NoIcon() { return Outcome::Success(flutter::EncodableValue(std::string()
 
 Outcome HandleResolveApp(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValue* argument,
                          EntryProgress& /*progress*/) {
-  const auto* query = argument == nullptr ? nullptr : std::get_if<std::string>(argument);
+  const auto* query = std::get_if<std::string>(argument);
   if (query == nullptr) return Outcome::Error(kResolveAppError);
   const ResolvedApp app = ResolveApp(platform::Utf8ToWide(*query));
   std::string icon = app.found ? GetFileIconBase64(app.path) : std::string();

@@ -14,18 +14,16 @@ namespace mvutils {
 
 Outcome HandleExcludeSelfWfp(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValue* /*argument*/,
                              EntryProgress& /*progress*/) {
-  return Outcome::SuccessOr(ExcludeSelfWfp().ok(), kExcludeSelfWfpError);
+  return Outcome::SuccessOr(ExcludeSelfWfp().ok(), kKillSwitchSelfError);
 }
 
 Outcome HandleKillSwitchEnable(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValue* argument,
                                EntryProgress& progress) {
-  const auto* map = argument == nullptr ? nullptr : std::get_if<flutter::EncodableMap>(argument);
-  if (map == nullptr) {
-    return Outcome::Error(kKillSwitchRangeError);
-  }
-  std::vector<std::wstring> apps = GetStringListArg(*map, "apps");
-  std::wstring mode = GetStringArg(*map, "mode", kKillSwitchModeOff);
-  std::vector<std::wstring> site_ips = GetStringListArg(*map, "siteIps");
+  const auto* arguments = std::get_if<flutter::EncodableMap>(argument);
+  if (arguments == nullptr) return Outcome::Error(kKillSwitchRangeError);
+  const std::vector<std::wstring> apps = GetStringListArg(*arguments, "apps");
+  const std::wstring mode = GetStringArg(*arguments, "mode", kKillSwitchModeOff);
+  const std::vector<std::wstring> site_ips = GetStringListArg(*arguments, "siteIps");
   progress.ChangesState();
   return Outcome::SuccessOr(EnableKillSwitch(apps, mode, site_ips).ok(), kKillSwitchEnableError);
 }
@@ -45,7 +43,7 @@ void RemoveKillSwitch(MvUtilsPlugin& /*plugin*/) {
 
 Outcome HandleNrptEnable(MvUtilsPlugin& /*plugin*/, const flutter::EncodableValue* argument,
                          EntryProgress& progress) {
-  const auto* arguments = argument ? std::get_if<flutter::EncodableMap>(argument) : nullptr;
+  const auto* arguments = std::get_if<flutter::EncodableMap>(argument);
   if (arguments == nullptr) return Outcome::Error(kNrptRangeError);
   const std::vector<std::wstring> dns_servers = GetStringListArg(*arguments, "dnsServers");
   const std::vector<std::wstring> domains = GetStringListArg(*arguments, "domains");

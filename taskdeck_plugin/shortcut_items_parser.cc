@@ -23,7 +23,7 @@ const EncodableValue* Lookup(const EncodableMap& map, const char* key) {
 // type.
 std::string StringAt(const EncodableMap& map, const char* key) {
   const EncodableValue* value = Lookup(map, key);
-  const auto* text = value == nullptr ? nullptr : std::get_if<std::string>(value);
+  const auto* text = std::get_if<std::string>(value);
   return text == nullptr ? std::string() : *text;
 }
 
@@ -46,11 +46,11 @@ std::optional<std::vector<ShortcutItem>> ParseShortcutItems(const EncodableValue
     item.title = platform::Utf8ToWide(StringAt(*map, "title"));
     item.subtitle = platform::Utf8ToWide(StringAt(*map, "subtitle"));
     const EncodableValue* icon_value = Lookup(*map, "icon");
-    const auto* icon = icon_value == nullptr ? nullptr : std::get_if<EncodableMap>(icon_value);
+    const auto* icon = std::get_if<EncodableMap>(icon_value);
     if (icon != nullptr) {
       item.icon_path = platform::Utf8ToWide(StringAt(*icon, "windowsPath"));
       const EncodableValue* index = Lookup(*icon, "windowsIndex");
-      const auto* index32 = index == nullptr ? nullptr : std::get_if<int32_t>(index);
+      const auto* index32 = std::get_if<int32_t>(index);
       item.icon_index = index32 == nullptr ? 0 : *index32;
     }
     items.push_back(std::move(item));

@@ -26,7 +26,7 @@ inline void RecordAnswer(const uint8_t* data, size_t size, void* user_data) {
   }
   flutter::MethodResultFunctions<flutter::EncodableValue> result(
       [answer](const flutter::EncodableValue* value) {
-        const bool* flag = value ? std::get_if<bool>(value) : nullptr;
+        const bool* flag = std::get_if<bool>(value);
         *answer = flag && *flag ? "true" : "success other than true";
       },
       [answer](const std::string& code, const std::string&, const flutter::EncodableValue*) {
