@@ -4,6 +4,7 @@
 #include <propsys.h>
 #include <propvarutil.h>
 
+#include <platform/best_effort.h>
 #include <platform/module_path.h>
 
 #include <algorithm>
@@ -16,16 +17,16 @@ namespace taskdeck {
 
 namespace {
 
+using platform::BestEffort;
 using win_resources::ScopedComInitialization;
 using win_resources::ScopedComPtr;
+using win_resources::ScopedPropVariant;
 
 HRESULT SetTitle(IPropertyStore* store, const std::wstring& title) {
-  PROPVARIANT value;
-  HRESULT result = InitPropVariantFromString(title.c_str(), &value);
+  ScopedPropVariant value;
+  const HRESULT result = InitPropVariantFromString(title.c_str(), value.receive());
   if (FAILED(result)) return result;
-  result = store->SetValue(PKEY_Title, value);
-  PropVariantClear(&value);  // the store keeps its own copy
-  return result;
+  return store->SetValue(PKEY_Title, value.get());  // the store keeps its own copy
 }
 
 // Does everything between BeginList and CommitList; the caller abandons the
@@ -42,10 +43,10 @@ HRESULT AddUserTasks(ICustomDestinationList* list, const std::vector<ShortcutIte
     ScopedComPtr<IShellLinkW> link;
     result = CreateTaskLink(target, module_path, item, &link);
     if (FAILED(result)) return result;
-    // Leaves AddObject's result unexamined on purpose: the collection
-    // refuses an object only when it cannot grow, and the list is then
-    // published without that task rather than not at all.
-    collection->AddObject(link.get());
+    // Goes past a refusal: the collection refuses an object only when it
+    // cannot grow, and the list is then published without that task rather
+    // than not at all.
+    BestEffort(collection->AddObject(link.get()));
   }
 
   ScopedComPtr<IObjectArray> tasks;
@@ -81,7 +82,7 @@ HRESULT Publish(const std::vector<ShortcutItem>& items) {
     result = E_OUTOFMEMORY;
   }
   if (FAILED(result)) {
-    list->AbortList();  // the previous list stays published
+    BestEffort(list->AbortList());  // the previous list stays published
     return result;
   }
   return list->CommitList();
@@ -104,13 +105,14 @@ HRESULT CreateTaskLink(const std::wstring& target, const std::wstring& module_pa
                                     new_link.receive_void());
   if (FAILED(result)) return result;
 
-  // Ignores what these return: the shell reports nothing useful for them, and
-  // a bad value shows in the jump list, not here.
-  new_link->SetPath(target.c_str());
-  new_link->SetArguments(MakeLaunchArgument(item.id).c_str());
-  new_link->SetIconLocation(item.icon_path.empty() ? module_path.c_str() : item.icon_path.c_str(),
-                            item.icon_index);
-  new_link->SetDescription(item.subtitle.empty() ? item.title.c_str() : item.subtitle.c_str());
+  // Goes past what these return: the shell reports nothing useful for them,
+  // and a bad value shows in the jump list, not here.
+  BestEffort(new_link->SetPath(target.c_str()));
+  BestEffort(new_link->SetArguments(MakeLaunchArgument(item.id).c_str()));
+  BestEffort(new_link->SetIconLocation(
+      item.icon_path.empty() ? module_path.c_str() : item.icon_path.c_str(), item.icon_index));
+  BestEffort(
+      new_link->SetDescription(item.subtitle.empty() ? item.title.c_str() : item.subtitle.c_str()));
 
   ScopedComPtr<IPropertyStore> store;
   result = new_link->QueryInterface(IID_IPropertyStore, store.receive_void());

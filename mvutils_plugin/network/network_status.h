@@ -4,6 +4,8 @@
 #ifndef MVUTILS_PLUGIN_NETWORK_NETWORK_STATUS_H_
 #define MVUTILS_PLUGIN_NETWORK_NETWORK_STATUS_H_
 
+#include <platform/best_effort.h>
+
 #include <cstdint>
 
 namespace mvutils {
@@ -28,7 +30,8 @@ enum class NetworkStep {
 // Holds success, or the failed step and the Windows code it returned (a
 // Win32 error, or an FWP_E_ HRESULT as the engine returns it). A status is
 // never dropped by accident: the compiler refuses a call that ignores it,
-// and a step whose failure an operation goes past says so with BestEffort.
+// and a step whose failure an operation goes past says so with BestEffort
+// (platform/best_effort.h).
 struct [[nodiscard]] NetworkStatus {
   NetworkStep failed_step = NetworkStep::kNone;
   uint32_t code = 0;
@@ -39,13 +42,9 @@ struct [[nodiscard]] NetworkStatus {
   }
 
   constexpr bool ok() const { return failed_step == NetworkStep::kNone; }
-  constexpr explicit operator bool() const { return ok(); }
 };
 
-// Marks a step whose failure the operation goes past on purpose: the step has
-// logged what failed, and the operation's own outcome does not depend on it.
-// Each call says beside it why that is so.
-constexpr void BestEffort(NetworkStatus /*status*/) {}
+using platform::BestEffort;
 
 }  // namespace mvutils
 

@@ -347,7 +347,8 @@ TEST_F(KillSwitchAllocationTest, EnableLeavesItsWholePolicyOrNoFilter) {
 TEST_F(KillSwitchAllocationTest, ARangeErrorChangesNoFilter) {
   const EncodableValue list(EncodableList{EncodableValue("PerAppProxyMode.off")});
   SweepAllocations(
-      "killSwitchEnable", &list, [] { Prepare([] { ASSERT_TRUE(mvutils::ExcludeSelfWfp()); }); },
+      "killSwitchEnable", &list,
+      [] { Prepare([] { ASSERT_TRUE(mvutils::ExcludeSelfWfp().ok()); }); },
       [](const Answer& answer, bool failed) {
         ExpectNothingHeld();
         EXPECT_TRUE(IsError(answer, "KILL_SWITCH_RANGE") ||
@@ -361,7 +362,8 @@ TEST_F(KillSwitchAllocationTest, DisableLeavesNoFilter) {
   SweepAllocations(
       "killSwitchDisable", nullptr,
       [] {
-        Prepare([] { ASSERT_TRUE(mvutils::EnableKillSwitch({}, L"PerAppProxyMode.off", {})); });
+        Prepare(
+            [] { ASSERT_TRUE(mvutils::EnableKillSwitch({}, L"PerAppProxyMode.off", {}).ok()); });
       },
       [](const Answer& answer, bool /*failed*/) {
         ExpectNothingHeld();

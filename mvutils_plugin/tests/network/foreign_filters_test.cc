@@ -189,7 +189,7 @@ TEST_F(ForeignFiltersTest, WhatOurPermitsCanAndCannotOverride) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ResetEngine();
-    ASSERT_TRUE(mvutils::EnableKillSwitch({}, kOff, {}));
+    ASSERT_TRUE(mvutils::EnableKillSwitch({}, kOff, {}).ok());
     ForeignFilter filter;
     filter.name = c.name;
     filter.sublayer = c.sublayer;
@@ -240,10 +240,11 @@ TEST_F(ForeignFiltersTest, TheDeleteWalkTurnsPagesAtTheirBoundaries) {
 
     const WfpStandInAccounting start = Accounting();
     win_resources::ScopedWfpEngine engine;
-    ASSERT_TRUE(mvutils::OpenFilterEngine(engine));
+    ASSERT_TRUE(mvutils::OpenFilterEngine(engine).ok());
     ASSERT_TRUE(engine);
-    EXPECT_TRUE(mvutils::DeleteOwnFilters(engine.get(), wfp::kSublayerUniversal,
-                                          mvutils::kFilterNamePrefix));
+    EXPECT_TRUE(
+        mvutils::DeleteOwnFilters(engine.get(), wfp::kSublayerUniversal, mvutils::kFilterNamePrefix)
+            .ok());
     const WfpStandInAccounting end = Accounting();
     EXPECT_EQ(total / 100 + 1, end.calls[kWfpFilterEnum] - start.calls[kWfpFilterEnum]);
     EXPECT_EQ(row.ours, end.calls[kWfpFilterDeleteById] - start.calls[kWfpFilterDeleteById]);

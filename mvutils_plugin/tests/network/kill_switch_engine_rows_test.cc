@@ -105,7 +105,7 @@ TEST_F(KillSwitchEngineRowsTest, NoFilterHoldsTwoConditionsOnOneField) {
   for (const auto& mode : modes) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(mode.mode)));
     ResetEngine();
-    ASSERT_TRUE(mvutils::EnableKillSwitch({listed_}, mode.mode, mode.sites));
+    ASSERT_TRUE(mvutils::EnableKillSwitch({listed_}, mode.mode, mode.sites).ok());
     size_t ours = 0;
     for (const FilterView& filter : ListFilters()) {
       std::set<std::wstring> fields;
@@ -147,7 +147,7 @@ TEST_F(KillSwitchEngineRowsTest, ABlockInAnotherSublayerOverridesEachOfOurPermit
       SCOPED_TRACE(testing::Message()
                    << permit.label << (sublayer == &kHeavier ? ", heavier" : ", lighter"));
       ResetEngine();
-      ASSERT_TRUE(mvutils::EnableKillSwitch({listed_}, permit.mode, {L"203.0.113.7/24"}));
+      ASSERT_TRUE(mvutils::EnableKillSwitch({listed_}, permit.mode, {L"203.0.113.7/24"}).ok());
       WfpStandInVerdict before = Judge(permit.traffic);
       ASSERT_TRUE(before.permitted);
       if (permit.our_permit != nullptr) {
@@ -172,7 +172,7 @@ TEST_F(KillSwitchEngineRowsTest, ABlockInAnotherSublayerOverridesEachOfOurPermit
 // sublayer's hard permit now keeps a flow that our permit let through from a
 // lightest sublayer's block.
 TEST_F(KillSwitchEngineRowsTest, ForeignHardPermitsAndTheKillSwitch) {
-  ASSERT_TRUE(mvutils::EnableKillSwitch({}, kOff, {}));
+  ASSERT_TRUE(mvutils::EnableKillSwitch({}, kOff, {}).ok());
   WfpStandInVerdict admin = Judge({nullptr, 6, "198.18.0.10", 3389});
   EXPECT_TRUE(admin.permitted) << "the seeded hard permit for port 3389";
   EXPECT_EQ(0u, std::wstring(admin.filter_name).rfind(L"Contoso Endpoint Shield Allow", 0))
@@ -210,7 +210,7 @@ TEST_F(KillSwitchEngineRowsTest, WhatTheFlowEstablishedLayerMeansForTheKillSwitc
     EXPECT_EQ(0u, WfpStandInGetPolicyStamp(&stamp));
     return stamp;
   }();
-  ASSERT_TRUE(mvutils::EnableKillSwitch({}, kOff, {}));
+  ASSERT_TRUE(mvutils::EnableKillSwitch({}, kOff, {}).ok());
   WfpStandInVerdict verdict = Judge(tcp);
   EXPECT_FALSE(verdict.permitted);
   EXPECT_EQ(uint32_t{kWfpAfterHandshake}, verdict.applies);
@@ -228,7 +228,7 @@ TEST_F(KillSwitchEngineRowsTest, WhatTheFlowEstablishedLayerMeansForTheKillSwitc
 // the whole policy away, and traffic leaves freely until the client enables
 // the kill switch again. Other software's persistent filters stay.
 TEST_F(KillSwitchEngineRowsTest, ARestartLeavesNothingOfThePolicy) {
-  ASSERT_TRUE(mvutils::EnableKillSwitch({listed_}, kExclude, {L"203.0.113.7/24"}));
+  ASSERT_TRUE(mvutils::EnableKillSwitch({listed_}, kExclude, {L"203.0.113.7/24"}).ok());
   const Traffic outside = {nullptr, 6, "198.18.0.10", 443};
   ASSERT_FALSE(Judge(outside).permitted);
   size_t persistent_before = 0;
@@ -248,7 +248,7 @@ TEST_F(KillSwitchEngineRowsTest, ARestartLeavesNothingOfThePolicy) {
   EXPECT_TRUE(verdict.permitted);
   EXPECT_EQ(uint32_t{kWfpNoFilterApplies}, verdict.applies);
 
-  ASSERT_TRUE(mvutils::EnableKillSwitch({listed_}, kExclude, {L"203.0.113.7/24"}));
+  ASSERT_TRUE(mvutils::EnableKillSwitch({listed_}, kExclude, {L"203.0.113.7/24"}).ok());
   EXPECT_FALSE(Judge(outside).permitted) << "in force again once the client enables it";
 }
 

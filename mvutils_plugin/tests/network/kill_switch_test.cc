@@ -73,7 +73,7 @@ class KillSwitchTest : public EngineTest {
 };
 
 TEST_F(KillSwitchTest, OffModeFilterSetIsExact) {
-  ASSERT_TRUE(mvutils::EnableKillSwitch({app_}, kOff, {L"203.0.113.7/24"}));
+  ASSERT_TRUE(mvutils::EnableKillSwitch({app_}, kOff, {L"203.0.113.7/24"}).ok());
   struct Expected {
     const wchar_t* name;
     uint64_t weight;
@@ -142,19 +142,19 @@ TEST_F(KillSwitchTest, EachModeLeavesItsFilterSet) {
 
 TEST_F(KillSwitchTest, EnablingAgainReplacesTheWholeSet) {
   AddRawFilter(L"Other Vendor Allow", 80);
-  ASSERT_TRUE(mvutils::EnableKillSwitch({app_}, kInclude, {}));
-  ASSERT_TRUE(mvutils::EnableKillSwitch({}, kOff, {}));
-  ASSERT_TRUE(mvutils::EnableKillSwitch({}, kOff, {}));
+  ASSERT_TRUE(mvutils::EnableKillSwitch({app_}, kInclude, {}).ok());
+  ASSERT_TRUE(mvutils::EnableKillSwitch({}, kOff, {}).ok());
+  ASSERT_TRUE(mvutils::EnableKillSwitch({}, kOff, {}).ok());
   EXPECT_EQ(OffModeNames(), OwnFilterNames());
   // Self rules again replace only the two self permits.
-  ASSERT_TRUE(mvutils::ExcludeSelfWfp());
-  ASSERT_TRUE(mvutils::ExcludeSelfWfp());
+  ASSERT_TRUE(mvutils::ExcludeSelfWfp().ok());
+  ASSERT_TRUE(mvutils::ExcludeSelfWfp().ok());
   std::vector<std::wstring> names = OwnFilterNames();
   EXPECT_EQ(OffModeNames().size(), names.size());
   EXPECT_EQ(2, std::count(names.begin(), names.end(), L"Mirovel V2 Allow Self"));
-  ASSERT_TRUE(mvutils::DisableKillSwitch());
+  ASSERT_TRUE(mvutils::DisableKillSwitch().ok());
   EXPECT_TRUE(OwnFilters().empty());
-  ASSERT_TRUE(mvutils::DisableKillSwitch()) << "nothing to remove is success";
+  ASSERT_TRUE(mvutils::DisableKillSwitch().ok()) << "nothing to remove is success";
   // Filters of other software are never touched (those the test began with
   // are checked by the fixture).
   ASSERT_EQ(1u, AddedFilters().size());
@@ -189,7 +189,7 @@ TEST_F(KillSwitchTest, PolicyLetsOnlyTheIntendedTrafficOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    ASSERT_TRUE(mvutils::EnableKillSwitch({app_}, c.mode, {L"203.0.113.7/24"}));
+    ASSERT_TRUE(mvutils::EnableKillSwitch({app_}, c.mode, {L"203.0.113.7/24"}).ok());
     EXPECT_EQ(c.permitted, Permitted(c.flow, c.app));
     if (vpn != 0 && c.mode != kExclude) {
       Flow through_vpn = c.flow;
@@ -197,7 +197,7 @@ TEST_F(KillSwitchTest, PolicyLetsOnlyTheIntendedTrafficOut) {
       EXPECT_TRUE(Permitted(through_vpn, c.app)) << "through the VPN adapter";
     }
   }
-  ASSERT_TRUE(mvutils::DisableKillSwitch());
+  ASSERT_TRUE(mvutils::DisableKillSwitch().ok());
   EXPECT_TRUE(Permitted({6, "8.8.8.8", 443, 0}, other)) << "after disable";
 }
 
@@ -212,7 +212,7 @@ TEST_F(KillSwitchTest, EveryFailedAddEndsInTheDocumentedState) {
                {kExclude, 2 + LocalPermitNames(L"").size() + 2},
                {kInclude, 2}};
   for (const Mode& mode : modes) {
-    ASSERT_TRUE(mvutils::EnableKillSwitch({app_}, mode.mode, {L"203.0.113.7/24"}));
+    ASSERT_TRUE(mvutils::EnableKillSwitch({app_}, mode.mode, {L"203.0.113.7/24"}).ok());
     const std::vector<std::wstring> full = OwnFilterNames();
     const size_t app_permits = LocalPermitNames(L"").size();
     for (size_t k = 1; k <= full.size(); ++k) {
@@ -264,12 +264,12 @@ TEST_F(KillSwitchTest, OtherEngineFailuresDuringEnable) {
       // The self permits' own clean-up only logs.
       {"self rules' enumeration", kWfpFilterCreateEnumHandle, 2, true, true},
   };
-  ASSERT_TRUE(mvutils::EnableKillSwitch({app_}, kExclude, {}));
+  ASSERT_TRUE(mvutils::EnableKillSwitch({app_}, kExclude, {}).ok());
   const std::vector<std::wstring> full = OwnFilterNames();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ResetEngine();
-    ASSERT_TRUE(mvutils::EnableKillSwitch({app_}, kExclude, {}));
+    ASSERT_TRUE(mvutils::EnableKillSwitch({app_}, kExclude, {}).ok());
     Fault(c.function, c.nth);
     EXPECT_EQ(c.result, mvutils::EnableKillSwitch({app_}, kExclude, {}).ok());
     std::vector<std::wstring> names = OwnFilterNames();
@@ -313,7 +313,7 @@ TEST_F(KillSwitchTest, AFailureCarriesItsStepAndCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ResetEngine();
-    ASSERT_TRUE(mvutils::EnableKillSwitch({app_}, kExclude, {}));
+    ASSERT_TRUE(mvutils::EnableKillSwitch({app_}, kExclude, {}).ok());
     if (c.function != kWfpFunctionCount) Fault(c.function, c.nth);
     const mvutils::NetworkStatus status = mvutils::EnableKillSwitch({app_}, c.mode, {});
     EXPECT_FALSE(status.ok());
@@ -321,14 +321,14 @@ TEST_F(KillSwitchTest, AFailureCarriesItsStepAndCode) {
     EXPECT_EQ(c.code, status.code);
   }
   ResetEngine();
-  ASSERT_TRUE(mvutils::EnableKillSwitch({}, kOff, {}));
+  ASSERT_TRUE(mvutils::EnableKillSwitch({}, kOff, {}).ok());
   Fault(kWfpFilterDeleteById, 3);
   const mvutils::NetworkStatus disabled = mvutils::DisableKillSwitch();
   EXPECT_EQ(NetworkStep::kDeleteFilter, disabled.failed_step);
   EXPECT_EQ(kInjected, disabled.code);
-  EXPECT_TRUE(mvutils::DisableKillSwitch());
-  EXPECT_TRUE(mvutils::ExcludeSelfWfp());
-  EXPECT_TRUE(mvutils::DisableKillSwitch());
+  EXPECT_TRUE(mvutils::DisableKillSwitch().ok());
+  EXPECT_TRUE(mvutils::ExcludeSelfWfp().ok());
+  EXPECT_TRUE(mvutils::DisableKillSwitch().ok());
 }
 
 // Within one enable each distinct path is handed to the engine until it gives
@@ -360,13 +360,13 @@ TEST_F(KillSwitchTest, OneIdentifierCallPerDistinctPathPerEnable) {
     ResetEngine();
     if (c.failing_call != 0) Fault(kWfpGetAppIdFromFileName, c.failing_call);
     const uint64_t before = Accounting().calls[kWfpGetAppIdFromFileName];
-    ASSERT_TRUE(mvutils::EnableKillSwitch(c.apps, c.mode, {}));
+    ASSERT_TRUE(mvutils::EnableKillSwitch(c.apps, c.mode, {}).ok());
     EXPECT_EQ(c.calls, Accounting().calls[kWfpGetAppIdFromFileName] - before);
     EXPECT_EQ(c.names, OwnFilterNames());
   }
   // Nothing is kept: the next enable asks again, and now gets it.
   const uint64_t before = Accounting().calls[kWfpGetAppIdFromFileName];
-  ASSERT_TRUE(mvutils::EnableKillSwitch({app_, app_}, kExclude, {}));
+  ASSERT_TRUE(mvutils::EnableKillSwitch({app_, app_}, kExclude, {}).ok());
   EXPECT_EQ(3u, Accounting().calls[kWfpGetAppIdFromFileName] - before);
   EXPECT_EQ(twice, OwnFilterNames());
 }
@@ -394,11 +394,11 @@ TEST_F(KillSwitchTest, DisableReportsFiltersItCouldNotRemove) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    ASSERT_TRUE(mvutils::EnableKillSwitch({}, kOff, {}));
+    ASSERT_TRUE(mvutils::EnableKillSwitch({}, kOff, {}).ok());
     Fault(c.function, c.nth);
     EXPECT_EQ(c.result, mvutils::DisableKillSwitch().ok());
     EXPECT_EQ(c.left, OwnFilters().size());
-    EXPECT_TRUE(mvutils::DisableKillSwitch()) << "a second disable finishes the job";
+    EXPECT_TRUE(mvutils::DisableKillSwitch().ok()) << "a second disable finishes the job";
     EXPECT_TRUE(OwnFilters().empty());
   }
 }

@@ -1,9 +1,11 @@
-// Owners of COM references and of a thread's COM initialisation.
+// Owners of COM references, of a thread's COM initialisation and of a
+// PROPVARIANT's contents.
 #ifndef WIN_RESOURCES_SCOPED_COM_H_
 #define WIN_RESOURCES_SCOPED_COM_H_
 
 #include <windows.h>
 #include <objbase.h>
+#include <propidl.h>
 
 #include <utility>
 
@@ -59,6 +61,26 @@ class ScopedComInitialization {
 
  private:
   HRESULT result_;
+};
+
+// Owns what a PROPVARIANT holds (a string from CoTaskMemAlloc, say), cleared
+// with PropVariantClear; it starts empty (VT_EMPTY).
+class ScopedPropVariant {
+ public:
+  ScopedPropVariant() = default;
+  ~ScopedPropVariant() { PropVariantClear(&value_); }
+  ScopedPropVariant(const ScopedPropVariant&) = delete;
+  ScopedPropVariant& operator=(const ScopedPropVariant&) = delete;
+
+  const PROPVARIANT& get() const { return value_; }
+  // For a function that fills a PROPVARIANT: clears the current contents.
+  PROPVARIANT* receive() {
+    PropVariantClear(&value_);
+    return &value_;
+  }
+
+ private:
+  PROPVARIANT value_{};
 };
 
 }  // namespace win_resources
