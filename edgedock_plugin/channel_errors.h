@@ -11,7 +11,7 @@ using method_entries::EntryError;
 
 // Answers a call that failed part-way, and a name no row has when not
 // implemented could not be given.
-inline constexpr EntryError kSnappingFailed = {"snapping_failed", "Cannot switch snapping"};
+inline constexpr EntryError kSnappingFailedError = {"snapping_failed", "Cannot switch snapping"};
 
 }  // namespace edgedock
 

@@ -21,7 +21,7 @@ inline constexpr EntryError kNrptRangeError = {"NRPT_RANGE", "Expected a map of 
 
 // Each answers a network operation that failed, and a network call that
 // failed part-way.
-inline constexpr EntryError kExcludeSelfWfpError = {"KILL_SWITCH_SELF", "Can't add self rule"};
+inline constexpr EntryError kKillSwitchSelfError = {"KILL_SWITCH_SELF", "Can't add self rule"};
 inline constexpr EntryError kKillSwitchEnableError = {"KILL_SWITCH_ENABLE",
                                                       "Cant enable Kill Switch"};
 inline constexpr EntryError kKillSwitchDisableError = {"KILL_SWITCH_DISABLE",

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,19 +19,39 @@ using method_entries::EntryError;
 inline constexpr EntryError kInvalidItemsError = {"invalid_items", "Malformed shortcut list"};
 
 // Names the error of a jump list that could not be published, whose message
-// is "HRESULT " and the failing HRESULT in signed decimal (JumpListFailedMessage).
+// is "HRESULT " and the failing HRESULT in signed decimal (HresultMessage).
 inline constexpr char kJumpListFailedCode[] = "jump_list_failed";
 
+// Holds "HRESULT " and an HRESULT in signed decimal, as a C string.
+struct HresultMessage {
+  explicit constexpr HresultMessage(HRESULT failed) : text{'H', 'R', 'E', 'S', 'U', 'L', 'T', ' '} {
+    std::size_t length = 8;
+    // Counts in the negative range, which holds every 32-bit value.
+    const int32_t value = static_cast<int32_t>(failed);
+    int32_t rest = value < 0 ? value : -value;
+    char digits[10] = {};
+    std::size_t count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' - rest % 10);
+      rest /= 10;
+    } while (rest != 0);
+    if (value < 0) text[length++] = '-';
+    while (count > 0) text[length++] = digits[--count];
+  }
+
+  char text[20];  // "HRESULT -2147483648" and its NUL
+};
+
 // Returns the message of kJumpListFailedCode for the HRESULT that failed.
-inline std::string JumpListFailedMessage(HRESULT failed) {
-  return "HRESULT " + std::to_string(static_cast<int32_t>(failed));
-}
+inline std::string JumpListFailedMessage(HRESULT failed) { return HresultMessage(failed).text; }
 
 // Each answers a call that failed part-way, as the interface hears it. A
 // "setItems" that ran out of memory answers as a jump list that failed with
-// E_OUTOFMEMORY (0x8007000E) would.
-inline constexpr EntryError kSetItemsFailed = {kJumpListFailedCode, "HRESULT -2147024882"};
-inline constexpr EntryError kReadyFailed = {"ready_failed", "Cannot hand over the queued tasks"};
+// E_OUTOFMEMORY would.
+inline constexpr HresultMessage kOutOfMemoryMessage(E_OUTOFMEMORY);
+inline constexpr EntryError kJumpListFailedError = {kJumpListFailedCode, kOutOfMemoryMessage.text};
+inline constexpr EntryError kReadyFailedError = {"ready_failed",
+                                                 "Cannot hand over the queued tasks"};
 
 }  // namespace taskdeck
 
