@@ -86,6 +86,18 @@ def stl_folder(source_dir):
         os.path.dirname(source_dir), "shared", "msvc-stl", "stl", "inc")
 
 
+def refuse_without_stl(source_dir):
+    """The exit status when Microsoft's STL is not there, after one line
+    saying so; None when it is."""
+    stl = stl_folder(source_dir)
+    if os.path.isfile(os.path.join(stl, "yvals_core.h")):
+        return None
+    ci = bool(os.environ.get("CI"))
+    print(f"Microsoft's STL is not at {stl} (set MSVC_STL_DIR): "
+          + ("failing, as CI is set" if ci else "skipped"))
+    return 1 if ci else SKIPPED
+
+
 def arguments(header_set, system_folders, own_arguments, source):
     """One compile of a source in MSVC mode with one header set."""
     words = [CLANG] + MSVC_MODE + ["-D" + define for define in DEFINES + header_set["defines"]]
@@ -155,11 +167,9 @@ def product_jobs(source_dir, build_dir):
 
 def main():
     source_dir = os.path.realpath(sys.argv[1])
-    stl = stl_folder(source_dir)
-    if not os.path.isfile(os.path.join(stl, "yvals_core.h")):
-        print(f"Microsoft's STL is not at {stl} (set MSVC_STL_DIR): "
-              + ("failing, as CI is set" if os.environ.get("CI") else "skipped"))
-        return 1 if os.environ.get("CI") else SKIPPED
+    refusal = refuse_without_stl(source_dir)
+    if refusal is not None:
+        return refusal
     problem = missing_tools()
     if problem:
         print(problem)
@@ -178,7 +188,8 @@ def main():
                        check=True).stdout.strip(), "include")
     # The order Visual C++ searches them in: the compiler's own intrinsics,
     # its support headers, the STL, then the SDK's C runtime and Windows headers.
-    system_folders = [resource_include, os.path.join(HERE, "compiler_support"), stl]
+    system_folders = [resource_include, os.path.join(HERE, "compiler_support"),
+                      stl_folder(source_dir)]
     failed = set()
     per_set = {WINE["name"]: set(), MINGW["name"]: set()}
     threads = len(os.sched_getaffinity(0))

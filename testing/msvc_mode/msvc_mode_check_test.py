@@ -11,10 +11,11 @@ import os
 import subprocess
 import sys
 
+from msvc_mode_check import refuse_without_stl
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHECK = os.path.join(HERE, "msvc_mode_check.py")
 CROSS_COMPILER = "x86_64-w64-mingw32-g++-posix"
-SKIPPED = 77
 
 # Fixture, whether the check compiles it, and what its output must name.
 CASES = [
@@ -26,7 +27,10 @@ CASES = [
 
 
 def main():
-    source_dir = sys.argv[1]
+    source_dir = os.path.realpath(sys.argv[1])
+    refusal = refuse_without_stl(source_dir)
+    if refusal is not None:
+        return refusal
     failures = []
     for fixture, compiles, named in CASES:
         path = os.path.join(HERE, "fixtures", fixture)
@@ -37,9 +41,6 @@ def main():
             continue
         check = subprocess.run([sys.executable, CHECK, source_dir, "--sources", path],
                                capture_output=True, text=True)
-        if check.returncode == SKIPPED:
-            print(check.stdout, end="")
-            return SKIPPED
         if (check.returncode == 0) != compiles:
             failures.append(f"{fixture}: expected to {'pass' if compiles else 'fail'}, "
                             f"exit status {check.returncode}:\n{check.stdout}")
