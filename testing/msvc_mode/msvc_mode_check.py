@@ -166,6 +166,9 @@ def product_jobs(source_dir, build_dir):
 
 
 def main():
+    if len(sys.argv) < 3:
+        print("usage: msvc_mode_check.py SOURCE_DIR BUILD_DIR | SOURCE_DIR --sources FILE...")
+        return 2
     source_dir = os.path.realpath(sys.argv[1])
     refusal = refuse_without_stl(source_dir)
     if refusal is not None:
@@ -179,6 +182,9 @@ def main():
         jobs = [(os.path.realpath(path), []) for path in sys.argv[3:]]
     else:
         what = "product sources"
+        if not os.path.isfile(os.path.join(sys.argv[2], "compile_commands.json")):
+            print(f"no compile_commands.json in {sys.argv[2]}: configure it first")
+            return 1
         jobs = product_jobs(source_dir, sys.argv[2])
     if not jobs:
         print(f"no {what} to check")
