@@ -4,6 +4,8 @@
 // definition only under INITGUID), each flag a macro whose value is in
 // parentheses. A source that defines one of these names itself, or defines
 // a flag as a different token sequence, fails against the real SDK as here.
+#pragma once
+
 #include_next <fwpmu.h>
 
 // Layers.

@@ -3,6 +3,8 @@
 // defines NOMINMAX must put them in scope before <gdiplus.h>. Neither Wine's
 // nor mingw-w64's GDI+ headers call them; this inline function, not a
 // template, looks the names up where <gdiplus.h> is read, as those do.
+#pragma once
+
 #ifdef __cplusplus
 namespace Gdiplus {
 inline float MsvcModeSdkShapeSpan(float first, float second) {
