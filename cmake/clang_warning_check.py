@@ -4,7 +4,8 @@
 A Flutter app builds our plug-ins with MSVC at /W4 /WX, so any warning there
 fails the user's build. MSVC does not run here; clang, aimed at the same
 mingw-w64 target with stricter warnings than the tree's own build, is the
-next best guard. It takes each source's include folders and defines from the
+next best guard for warnings (what Microsoft's library and SDK refuse is the
+MSVC-mode check's, testing/msvc_mode/). It takes each source's include folders and defines from the
 build's compile_commands.json, reads mingw-w64's libstdc++ as system headers
 and keeps its own intrinsics (it cannot read GCC's). Folders outside the
 checkout (Flutter's wrapper, when FLUTTER_EPHEMERAL_DIR is set) are system
