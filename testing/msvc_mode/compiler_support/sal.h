@@ -1,6 +1,6 @@
-// Source annotations that Microsoft's STL uses and the Windows header sets'
-// sal.h leave out (the last one only mingw-w64's). The annotations only guide the code analyser, so
-// each expands to nothing.
+// Source annotations that Microsoft's STL uses and the sal.h of Wine or
+// mingw-w64 leaves out (the last one only mingw-w64's). They guide only the
+// code analyser, so each expands to nothing.
 #pragma once
 
 #include_next <sal.h>
