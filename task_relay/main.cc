@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <platform/best_effort.h>
 #include <platform/client_names.h>
 
 #include <string>
@@ -42,9 +43,11 @@ int RunRelay() {
   if (get_launch_argument == nullptr) return kExitFailed;
   wchar_t launch_argument[kLaunchArgumentCapacity];
   const bool has_argument = get_launch_argument(launch_argument, kLaunchArgumentCapacity) != 0;
-  // Ignores a client that cannot be started, which leaves nothing more to do.
-  ShellExecuteW(nullptr, nullptr, client_path.c_str(), has_argument ? launch_argument : nullptr,
-                application_folder.c_str(), SW_SHOWNORMAL);
+  // Goes past a client that cannot be started, which leaves nothing more to
+  // do.
+  platform::BestEffort(ShellExecuteW(nullptr, nullptr, client_path.c_str(),
+                                     has_argument ? launch_argument : nullptr,
+                                     application_folder.c_str(), SW_SHOWNORMAL));
   return kExitDone;
 }
 

@@ -178,8 +178,8 @@ void FlushResolverCache() {
   using FlushFunction = BOOL(WINAPI*)();
   auto flush =
       reinterpret_cast<FlushFunction>(GetProcAddress(dnsapi.get(), "DnsFlushResolverCache"));
-  // Ignores a failed flush, which changes nothing we could mend.
-  if (flush != nullptr) flush();
+  // Goes past a failed flush, which changes nothing we could mend.
+  if (flush != nullptr) BestEffort(flush());
 }
 
 NetworkStatus DisableNrpt() {
