@@ -5,17 +5,17 @@
 //
 // What a call hears:
 //
-//   | the call                                  | its answer                      |
-//   |-------------------------------------------|---------------------------------|
-//   | a name no row has                         | not implemented                 |
-//   | ... and not implemented cannot be given   | the fallbacks' unknown-name     |
-//   |                                           | error, or nothing               |
-//   | a row's entry returns                     | its outcome                     |
-//   | the entry, or its answer, throws          | the row's failure answer        |
-//   | ... after the entry said it changes state | cleanup, then the failure answer|
-//   | ... and the failure answer cannot be      | not implemented when the        |
-//   |   given either                            | fallbacks say so, or nothing    |
-//   | a Done whose answer cannot be given       | true once more, nothing undone  |
+//   | the call                                  | its answer                         |
+//   |-------------------------------------------|------------------------------------|
+//   | a name no row has                         | not implemented                    |
+//   | ... and not implemented cannot be given   | the fallbacks' unknown-name error, |
+//   |                                           | or nothing                         |
+//   | a row's entry returns                     | its outcome                        |
+//   | the entry, or its answer, throws          | the row's failure answer           |
+//   | ... after the entry said it changes state | cleanup, then the failure answer   |
+//   | ... and the failure answer cannot be      | not implemented when the fallbacks |
+//   |   given either                            | say so, or nothing                 |
+//   | a Done whose answer cannot be given       | true once more, nothing undone     |
 //
 // "Nothing" leaves the call to the wrapper's result, which ends it
 // unanswered. The fallbacks matter only once memory has run out twice within
